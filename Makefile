@@ -1,0 +1,40 @@
+# make        builds the DLL, the stand-in programs and both test layers
+# make test   installs what is missing, builds, runs every test
+# make demo   installs what is missing, builds, runs the demo under Wine
+BUILD      := build
+WIN32_DIR  := $(BUILD)/win32
+NATIVE_DIR := $(BUILD)/native
+PREFIX     := $(abspath $(BUILD)/wineprefix)
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+
+export VTL_WINEPREFIX := $(PREFIX)
+
+.PHONY: all build deps prefix test demo clean
+
+all: build
+
+deps:
+	@sh scripts/install-deps.sh
+
+build:
+	cmake -S . -B $(WIN32_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(WIN32_DIR) -j $(JOBS)
+	cmake -S . -B $(NATIVE_DIR) -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	cmake --build $(NATIVE_DIR) -j $(JOBS)
+
+prefix:
+	@sh scripts/wine-prefix.sh $(PREFIX)
+
+test: deps
+	$(MAKE) build
+	$(MAKE) prefix
+	cd $(NATIVE_DIR) && ctest --output-on-failure
+	cd $(WIN32_DIR) && ctest --output-on-failure; status=$$?; WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; exit $$status
+
+demo: deps
+	$(MAKE) build
+	$(MAKE) prefix
+	sh scripts/demo.sh $(WIN32_DIR)/bin; status=$$?; WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; exit $$status
+
+clean:
+	rm -rf $(BUILD)

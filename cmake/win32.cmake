@@ -1,0 +1,61 @@
+# The real DLL, the stand-in programs and the Wine test layer.
+enable_language(ASM)
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+
+file(GLOB FRAME_WIN32_SOURCES CONFIGURE_DEPENDS frame/win32/*.cpp)
+set(DLL_IMPORTS kernel32 advapi32 user32)
+
+add_library(VTLSetup SHARED ${LOGIC_SOURCES} ${FRAME_WIN32_SOURCES} frame/VTLSetup.def)
+set_target_properties(VTLSetup PROPERTIES PREFIX "" OUTPUT_NAME VTLSetup)
+target_include_directories(VTLSetup PRIVATE ${PROJECT_SOURCE_DIR})
+if(MSVC)
+    # MSVC keeps its static C runtime; only MinGW is built without one.
+    list(REMOVE_ITEM FRAME_WIN32_SOURCES ${PROJECT_SOURCE_DIR}/frame/win32/nocrt.cpp)
+    set_property(TARGET VTLSetup PROPERTY SOURCES ${LOGIC_SOURCES} ${FRAME_WIN32_SOURCES} frame/VTLSetup.def)
+    set_property(TARGET VTLSetup PROPERTY MSVC_RUNTIME_LIBRARY MultiThreaded)
+    target_compile_options(VTLSetup PRIVATE /W4 /EHs-c- /GR- /O1)
+    target_compile_definitions(VTLSetup PRIVATE _HAS_EXCEPTIONS=0)
+    target_link_options(VTLSetup PRIVATE /DYNAMICBASE /NXCOMPAT)
+    target_link_libraries(VTLSetup PRIVATE ${DLL_IMPORTS})
+else()
+    # No C runtime and no libstdc++: the library uses neither, and the DLL
+    # then imports nothing but Windows' own DLLs. libgcc is linked
+    # statically for the compiler's own helpers.
+    target_compile_options(VTLSetup PRIVATE -Os -Wall -Wextra -Werror -fno-exceptions -fno-rtti
+        -fno-asynchronous-unwind-tables -fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections)
+    target_link_options(VTLSetup PRIVATE -nostdlib -Wl,-e,_DllMain@12 -Wl,--dynamicbase -Wl,--nxcompat
+        -Wl,--gc-sections -s)
+    target_link_libraries(VTLSetup PRIVATE ${DLL_IMPORTS} gcc)
+endif()
+
+# The stand-in programs and the Wine tests are built with MinGW only: the
+# tests' stack thunk is GNU assembly.
+if(NOT MINGW)
+    return()
+endif()
+
+# GoogleTest for the test programs, linked statically: under Wine a test
+# program finds no MinGW runtime DLLs.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+add_subdirectory(${GTEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL)
+
+add_library(boxwatch STATIC tools/boxwatch/boxwatch.cpp)
+target_include_directories(boxwatch PUBLIC ${PROJECT_SOURCE_DIR})
+
+add_executable(vtlhost tools/vtlhost/vtlhost.cpp)
+target_link_libraries(vtlhost PRIVATE boxwatch)
+target_link_options(vtlhost PRIVATE -static)
+add_dependencies(vtlhost VTLSetup)
+
+file(GLOB WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/win32/*.cpp tests/win32/*.S)
+add_executable(win32_tests ${WIN32_TEST_SOURCES})
+target_include_directories(win32_tests PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(win32_tests PRIVATE boxwatch gtest_main)
+target_link_options(win32_tests PRIVATE -static)
+add_dependencies(win32_tests VTLSetup)
+add_test(NAME win32 COMMAND win32_tests --gtest_color=no)
+set_tests_properties(win32 PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin)

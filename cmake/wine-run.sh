@@ -1,0 +1,10 @@
+#!/bin/sh
+# Runs a Windows program under Wine in the project's private prefix, quietly,
+# with the crash debugger off (it would hang the run) and a time limit.
+here=$(cd "$(dirname "$0")" && pwd)
+: "${VTL_WINEPREFIX:=$here/../build/wineprefix}"
+export WINEPREFIX="$VTL_WINEPREFIX"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winedbg.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+unset DISPLAY WAYLAND_DISPLAY
+exec timeout "${VTL_WINE_TIMEOUT:-600}" wine "$@"

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Installs what the build and the tests need, once: the mingw-w64 cross
+# compiler for i686, 32-bit Wine, CMake, GoogleTest sources and locales.
+# A machine that has everything returns at once.
+set -eu
+packages="make cmake g++ g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 googletest locales"
+
+missing=""
+dpkg --print-foreign-architectures | grep -qx i386 || missing="i386"
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+echo "installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo dpkg --add-architecture i386
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends $packages >/dev/null

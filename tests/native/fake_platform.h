@@ -1,0 +1,53 @@
+// The fake platform the native tests run the logic against: an in-memory
+// HKEY_LOCAL_MACHINE with per-key rights, a message sink, a heap that counts
+// what it hands out, and a switch to fail any single call with a chosen code.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/platform.h"
+
+namespace fake {
+
+void reset();
+
+// Registry contents. Paths are relative to HKLM and compared without case.
+void add_key(const std::string& path);
+void set_read_only(const std::string& path, bool read_only = true);  // KEY_ALL_ACCESS opens give 5
+void put_value(const std::string& path, const std::string& name, const std::string& data,
+               unsigned long type = vtl::kRegSz);
+bool has_key(const std::string& path);
+std::optional<std::string> value(const std::string& path, const std::string& name);
+std::vector<std::string> value_names(const std::string& path);
+int open_keys();  // handles not yet closed
+
+// The n-th call of the named platform function from now on fails once with
+// code, which is also left as the last error. Names are the Win32 ones:
+// RegOpenKeyExA, RegSetValueExA, HeapAlloc, ...
+void fail(const std::string& call, long code, int nth = 1);
+// For the fake's own functions: counts the call and tells whether it fails.
+bool failing(const char* call, long* code);
+int calls(const std::string& call);
+std::vector<std::string> call_log();  // "RegOpenKeyExA(Software\\...)" etc.
+void log_call(const std::string& entry);
+
+// The last error, as the next last_error() reads it.
+void set_last_error(unsigned long code);
+
+// Lead bytes of code page 932 (0x81-0x9F, 0xE0-0xFC) instead of none.
+void use_code_page_932(bool on);
+
+int live_allocations();
+
+struct Box {
+    vtl::Window owner;
+    std::string text;
+    std::string caption;
+    unsigned long type;
+};
+const std::vector<Box>& boxes();
+
+}  // namespace fake

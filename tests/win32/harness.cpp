@@ -1,0 +1,106 @@
+#include "tests/win32/harness.h"
+
+#include <sddl.h>
+
+HMODULE vtl_module() {
+    static HMODULE module = LoadLibraryA("VTLSetup.dll");
+    return module;
+}
+
+void* vtl_export(const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(vtl_module(), name));
+}
+
+Called call_export(const char* name, std::initializer_list<unsigned> args) {
+    void* fn = vtl_export(name);
+    EXPECT_NE(fn, nullptr) << name;
+    if (fn == nullptr) return Called{-1, -1};
+    std::vector<unsigned> list(args);
+    Called c{};
+    c.left = call_counting(fn, static_cast<int>(list.size()), list.data(), &c.result);
+    return c;
+}
+
+void delete_tree(const char* path) {
+    const LONG status = RegDeleteTreeA(HKEY_LOCAL_MACHINE, path);
+    if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) {
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, path);
+        return;
+    }
+    ADD_FAILURE() << "cannot delete " << path << ": " << status;
+}
+
+namespace {
+HKEY create(const char* path) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS)
+        << path;
+    return key;
+}
+}  // namespace
+
+void put_text(const char* path, const char* name, const std::string& data) {
+    HKEY key = create(path);
+    EXPECT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.data()),
+                             static_cast<DWORD>(data.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+void put_dword(const char* path, const char* name, DWORD value) {
+    HKEY key = create(path);
+    EXPECT_EQ(RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+std::optional<std::string> read_value(const char* path, const char* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+    char data[1024];
+    DWORD size = sizeof data;
+    const LONG status = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    // Wine may keep one terminator more than was stored: compare texts.
+    std::string text(data, size);
+    const size_t zero = text.find('\0');
+    return zero == std::string::npos ? text : text.substr(0, zero);
+}
+
+bool key_exists(const char* path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void set_key_read_only(const char* path, bool read_only) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, WRITE_DAC | READ_CONTROL, &key), ERROR_SUCCESS) << path;
+    const char* sddl = read_only ? "D:P(A;OICI;KR;;;WD)" : "D:P(A;OICI;KA;;;WD)";
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &sd, nullptr));
+    EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd), ERROR_SUCCESS);
+    LocalFree(sd);
+    RegCloseKey(key);
+}
+
+void VtlTest::SetUp() {
+    ASSERT_NE(vtl_module(), nullptr) << "VTLSetup.dll not loaded";
+    delete_tree(kVendorKey);
+    ASSERT_TRUE(boxwatch_start());
+}
+
+void VtlTest::TearDown() {
+    boxwatch_stop();
+    EXPECT_TRUE(boxwatch_take().empty()) << "a message box no test expected";
+    delete_tree(kVendorKey);
+}
+
+HWND test_window() {
+    static HWND window = CreateWindowExA(0, "STATIC", "vtl tests", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                         nullptr, nullptr, nullptr);
+    return window;
+}

@@ -1,0 +1,50 @@
+// What every Wine test shares: the loaded DLL, calls through the
+// stack-counting thunk, the product key fixture and the box watcher.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/boxwatch/boxwatch.h"
+
+extern "C" int call_counting(void* fn, int count, const unsigned* args, int* result);
+
+constexpr char kProductKey[] = "Software\\Tavrosen\\Vantelio";
+constexpr char kVendorKey[] = "Software\\Tavrosen";
+
+HMODULE vtl_module();  // VTLSetup.dll, loaded once for the whole run
+void* vtl_export(const char* name);
+
+struct Called {
+    int result;
+    int left;  // bytes of arguments left on the stack after the return
+};
+Called call_export(const char* name, std::initializer_list<unsigned> args);
+inline unsigned arg(const void* p) { return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(p)); }
+
+// Registry helpers on HKLM.
+void delete_tree(const char* path);
+void put_text(const char* path, const char* name, const std::string& data);
+void put_dword(const char* path, const char* name, DWORD value);
+std::optional<std::string> read_value(const char* path, const char* name);
+bool key_exists(const char* path);
+// Makes a key readable but not openable for full access, and back.
+void set_key_read_only(const char* path, bool read_only);
+
+// Every test starts and ends without the vendor key, watches message boxes
+// on its own thread and checks it saw the ones it expected.
+class VtlTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::vector<SeenBox> boxes() { return boxwatch_take(); }
+};
+
+// A real, hidden top-level window of the test program.
+HWND test_window();

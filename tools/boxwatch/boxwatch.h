@@ -1,0 +1,21 @@
+// Reads and dismisses the message boxes shown on the calling thread, so the
+// stand-in host and the tests can see what a person would and go on.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct SeenBox {
+    HWND owner;
+    std::string caption;
+    std::string text;
+};
+
+// Installs a thread-local CBT hook. Each box is recorded, handed to on_box
+// when given, and closed with OK.
+bool boxwatch_start(void (*on_box)(const SeenBox&) = nullptr);
+void boxwatch_stop();
+// The boxes seen since the last call.
+std::vector<SeenBox> boxwatch_take();
