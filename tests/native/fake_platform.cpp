@@ -29,8 +29,14 @@ struct Handle {
 struct Failure {
     std::string call;
     long code;
+    unsigned long last_error;
     int remaining;
 };
+
+std::vector<void (*)()>& reset_hooks() {
+    static std::vector<void (*)()> hooks;
+    return hooks;
+}
 
 std::map<std::string, KeyNode> g_keys;  // by lower-case path
 std::set<Handle*> g_handles;
@@ -87,6 +93,12 @@ void reset() {
     g_blocks.clear();
     g_last_error = 0;
     g_cp932 = false;
+    for (auto hook : reset_hooks()) hook();
+}
+
+bool add_reset_hook(void (*hook)()) {
+    reset_hooks().push_back(hook);
+    return true;
 }
 
 void add_key(const std::string& path) {
@@ -134,14 +146,20 @@ std::vector<std::string> value_names(const std::string& path) {
 
 int open_keys() { return static_cast<int>(g_handles.size()); }
 
-void fail(const std::string& call, long code, int nth) { g_failures.push_back(Failure{call, code, nth}); }
+void fail(const std::string& call, long code, int nth) {
+    g_failures.push_back(Failure{call, code, static_cast<unsigned long>(code), nth});
+}
+
+void fail_with_last_error(const std::string& call, long code, unsigned long last_error, int nth) {
+    g_failures.push_back(Failure{call, code, last_error, nth});
+}
 
 bool failing(const char* call, long* code) {
     ++g_calls[call];
     for (auto it = g_failures.begin(); it != g_failures.end(); ++it) {
         if (it->call == call && --it->remaining == 0) {
             *code = it->code;
-            g_last_error = static_cast<unsigned long>(it->code);
+            g_last_error = it->last_error;
             g_failures.erase(it);
             return true;
         }

@@ -13,6 +13,9 @@
 namespace fake {
 
 void reset();
+// Fakes of other platform calls register how they are reset, once, from a
+// static initializer in their own file.
+bool add_reset_hook(void (*hook)());
 
 // Registry contents. Paths are relative to HKLM and compared without case.
 void add_key(const std::string& path);
@@ -28,6 +31,8 @@ int open_keys();  // handles not yet closed
 // code, which is also left as the last error. Names are the Win32 ones:
 // RegOpenKeyExA, RegSetValueExA, HeapAlloc, ...
 void fail(const std::string& call, long code, int nth = 1);
+// The same, but leaving a last error that differs from the code returned.
+void fail_with_last_error(const std::string& call, long code, unsigned long last_error, int nth = 1);
 // For the fake's own functions: counts the call and tells whether it fails.
 bool failing(const char* call, long* code);
 int calls(const std::string& call);
