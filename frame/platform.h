@@ -48,4 +48,9 @@ bool is_lead_byte(unsigned char byte);
 void* mem_alloc(std::size_t size);
 void mem_free(void* block);
 
+// Files.
+
+// Whether a file or folder of that name exists; asks for no access right.
+bool path_exists(const char* path);
+
 }  // namespace vtl

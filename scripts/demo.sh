@@ -17,8 +17,14 @@ record() {
     fi
 }
 step() { echo; echo "== $1"; }
+reg_add() { run reg add "$@" /f >/dev/null 2>&1; }
+reg_del() { run reg delete "$@" /f >/dev/null 2>&1; }
+drive_c="${VTL_WINEPREFIX:-$here/../build/wineprefix}/drive_c"
 
-run reg delete 'HKLM\Software\Tavrosen' /f >/dev/null 2>&1
+reg_del 'HKLM\Software\Tavrosen'
+reg_del 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'
+reg_del 'HKLM\Software\Microsoft\.NETFramework'
+reg_del 'HKLM\Software\Microsoft\DataAccess'
 
 echo "VTLSetup.dll demo: the product registry record"
 step "the installer records the installation directory (trailing backslash kept as given)"
@@ -34,3 +40,30 @@ host SaveResult '1 (partly)'; record
 host CheckResult; record
 step "the record is cleared"
 host ClearProductInfo; record
+
+echo
+echo "VTLSetup.dll demo: the environment check"
+step "a machine without IIS"
+host --window CheckEnvironment
+step "a machine with IIS 6, .NET Framework 2.0 and MDAC 2.8, nothing installed yet"
+reg_add 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC\Parameters' /v MajorVersion /t REG_DWORD /d 6
+reg_add 'HKLM\Software\Microsoft\.NETFramework\policy\v2.0' /v 50727 /d 50727-50727
+reg_add 'HKLM\Software\Microsoft\DataAccess' /v FullInstallVer /d 2.81.1117.0
+host IsVTLInstalled
+host --window CheckEnvironment
+step "Vantelio 3.4 is installed in C:\Sites\Vantelio (marker and Web.config present)"
+mkdir -p "$drive_c/Sites/Vantelio"
+: > "$drive_c/Sites/Vantelio/DbConfigure"
+: > "$drive_c/Sites/Vantelio/Web.config"
+host SetProductInfo 'C:\Sites\Vantelio\' >/dev/null
+reg_add 'HKLM\Software\Tavrosen\Vantelio' /v VTL_Version /d 3.4
+host IsVTLInstalled
+host --window CheckEnvironment
+step "the same version, 3.3.4, is installed"
+reg_add 'HKLM\Software\Tavrosen\Vantelio' /v VTL_Version /d 3.3.4
+host --window CheckEnvironment
+host ClearProductInfo >/dev/null
+rm -rf "$drive_c/Sites/Vantelio"
+reg_del 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'
+reg_del 'HKLM\Software\Microsoft\.NETFramework'
+reg_del 'HKLM\Software\Microsoft\DataAccess'

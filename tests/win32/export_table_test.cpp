@@ -14,9 +14,12 @@ struct Entry {
     WORD ordinal;
 };
 
+// In name order, as the export table must list them.
 const Entry kExports[] = {
+    {"CheckEnvironment", 1},
     {"CheckResult", 5},
     {"ClearProductInfo", 6},
+    {"IsVTLInstalled", 7},
     {"SaveResult", 8},
     {"SetProductInfo", 2},
 };
@@ -44,7 +47,8 @@ TEST(ExportTable, TheEmptySlotAndDecoratedNamesFindNothing) {
     EXPECT_EQ(GetProcAddress(vtl_module(), MAKEINTRESOURCEA(3)), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
     for (const char* name : {"_SetProductInfo@20", "SetProductInfo@20", "_SaveResult@4", "SaveResult@4",
-                             "_CheckResult@20", "ClearProductInfo@20", "DllMain", "DllMain@12"}) {
+                             "_CheckResult@20", "ClearProductInfo@20", "_CheckEnvironment@20", "CheckEnvironment@20",
+                             "_IsVTLInstalled@4", "IsVTLInstalled@4", "DllMain", "DllMain@12"}) {
         EXPECT_EQ(GetProcAddress(vtl_module(), name), nullptr) << name;
     }
 }
@@ -57,6 +61,7 @@ TEST(ExportTable, NamesAreSortedAndEveryOtherSlotIsEmpty) {
     const auto* names = reinterpret_cast<const DWORD*>(image() + exp->AddressOfNames);
     const auto* ordinals = reinterpret_cast<const WORD*>(image() + exp->AddressOfNameOrdinals);
 
+    EXPECT_EQ(exp->Base, 1u);
     ASSERT_EQ(exp->NumberOfNames, sizeof kExports / sizeof kExports[0]);
     std::set<DWORD> named;
     for (DWORD i = 0; i < exp->NumberOfNames; ++i) {

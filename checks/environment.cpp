@@ -1,0 +1,32 @@
+// CheckEnvironment and the upgrade gate.
+#include "checks/checks.h"
+#include "frame/services.h"
+#include "record/record.h"
+
+namespace vtl {
+
+int upgrade_gate(Window owner) {
+    Key key = nullptr;
+    if (reg_open_key(kProductKey, kKeyAllAccess, &key) != 0) return 0;
+    KeyHold hold = hold_key(key);
+    ValueBuffer buffer;
+    unsigned long size = 0;
+    if (read_value(key, kVersionValue, buffer, &size) != 0) return 0;
+    // Characters, not numbers: "3.3.10" is older than "3.3.4".
+    if (compare_with_literal(buffer, value_text_length(buffer, size), kProductVersion) > 0) {
+        show_message(owner,
+                     "Newly version of Tavrosen Vantelio has already been installed. The installation will be "
+                     "canceled.");
+        return 0;
+    }
+    return 1;
+}
+
+int check_environment(Window owner, Unread, Unread, Unread, Unread) {
+    // The first missing prerequisite stops the check: one message at most.
+    if (iis_probe(owner) == 0 || dotnet_probe(owner) == 0 || mdac_probe(owner) == 0) return 0;
+    if (is_vtl_installed(reinterpret_cast<Unread>(owner)) != 1) return 1;
+    return upgrade_gate(owner) != 0 ? 1 : 0;
+}
+
+}  // namespace vtl

@@ -1,0 +1,74 @@
+// The prerequisite probes: IIS 5 or later, .NET Framework 2.0, MDAC 2.6 or
+// later, each read from the registry key the product records itself in.
+#include "checks/checks.h"
+#include "frame/services.h"
+
+namespace vtl {
+
+namespace {
+
+constexpr char kW3svcKey[] = "SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters";
+constexpr char kWmsvcKey[] = "SYSTEM\\CurrentControlSet\\Services\\WMSVC\\Parameters";
+
+// Reads the value and closes the key before anything is judged or shown.
+long read_from(Key key, const char* name, ValueBuffer& buffer, unsigned long* size) {
+    KeyHold hold = hold_key(key);
+    return read_value(key, name, buffer, size);
+}
+
+long read_probe_value(const char* path, const char* name, ValueBuffer& buffer, unsigned long* size) {
+    Key key = nullptr;
+    const long status = reg_open_key(path, kKeyAllAccess, &key);
+    if (status != 0) return status;
+    return read_from(key, name, buffer, size);
+}
+
+int missing(Window owner, const char* message) {
+    show_message(owner, message);
+    return 0;
+}
+
+}  // namespace
+
+int iis_probe(Window owner) {
+    constexpr char kMessage[] = "IIS 5 or later cannot be found. Please install first!";
+    // Only a failed open of W3SVC turns to WMSVC: a W3SVC key without a
+    // readable version fails whatever WMSVC holds.
+    Key key = nullptr;
+    if (reg_open_key(kW3svcKey, kKeyAllAccess, &key) != 0 && reg_open_key(kWmsvcKey, kKeyAllAccess, &key) != 0) {
+        return missing(owner, kMessage);
+    }
+    ValueBuffer buffer;
+    unsigned long size = 0;
+    if (read_from(key, "MajorVersion", buffer, &size) != 0 || size < 4) return missing(owner, kMessage);
+    // A REG_DWORD, little-endian; longer data of any type is read the same way.
+    const unsigned long major = static_cast<unsigned long>(buffer[0]) | static_cast<unsigned long>(buffer[1]) << 8 |
+                                static_cast<unsigned long>(buffer[2]) << 16 |
+                                static_cast<unsigned long>(buffer[3]) << 24;
+    return major >= 5 ? 1 : missing(owner, kMessage);
+}
+
+int dotnet_probe(Window owner) {
+    constexpr char kMessage[] = "Microsoft.NET Framework 2.0 cannot be found. Please install first!";
+    ValueBuffer buffer;
+    unsigned long size = 0;
+    if (read_probe_value("Software\\Microsoft\\.NETFramework\\policy\\v2.0", "50727", buffer, &size) != 0) {
+        return missing(owner, kMessage);
+    }
+    const bool exact = compare_with_literal(buffer, value_text_length(buffer, size), "50727-50727") == 0;
+    return exact ? 1 : missing(owner, kMessage);
+}
+
+int mdac_probe(Window owner) {
+    constexpr char kMessage[] = "MDAC 2.6 or later cannot be found. Please install first!";
+    ValueBuffer buffer;
+    unsigned long size = 0;
+    if (read_probe_value("Software\\Microsoft\\DataAccess", "FullInstallVer", buffer, &size) != 0) {
+        return missing(owner, kMessage);
+    }
+    // A comparison of characters, not of version numbers: "10.0" is below "2.6".
+    const bool recent = compare_with_literal(buffer, value_text_length(buffer, size), "2.6") >= 0;
+    return recent ? 1 : missing(owner, kMessage);
+}
+
+}  // namespace vtl

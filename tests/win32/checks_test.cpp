@@ -1,0 +1,156 @@
+// CheckEnvironment and IsVTLInstalled against Wine's real registry, file
+// system and message boxes.
+#include <string>
+
+#include "tests/win32/harness.h"
+
+namespace {
+
+constexpr char kW3svc[] = "SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters";
+constexpr char kWmsvc[] = "SYSTEM\\CurrentControlSet\\Services\\WMSVC\\Parameters";
+constexpr char kDotnet[] = "Software\\Microsoft\\.NETFramework\\policy\\v2.0";
+constexpr char kMdac[] = "Software\\Microsoft\\DataAccess";
+
+constexpr char kIisMessage[] = "IIS 5 or later cannot be found. Please install first!";
+constexpr char kDotnetMessage[] = "Microsoft.NET Framework 2.0 cannot be found. Please install first!";
+constexpr char kMdacMessage[] = "MDAC 2.6 or later cannot be found. Please install first!";
+constexpr char kNewerMessage[] =
+    "Newly version of Tavrosen Vantelio has already been installed. The installation will be canceled.";
+
+// The prerequisites' keys exist in no fresh prefix: each test makes what it
+// needs, and they go again afterwards.
+void delete_prerequisites() {
+    delete_tree("SYSTEM\\CurrentControlSet\\Services\\W3SVC");
+    delete_tree("SYSTEM\\CurrentControlSet\\Services\\WMSVC");
+    delete_tree("Software\\Microsoft\\.NETFramework");
+    delete_tree(kMdac);
+}
+
+void put_prerequisites() {
+    put_dword(kW3svc, "MajorVersion", 6);
+    put_text(kDotnet, "50727", "50727-50727");
+    put_text(kMdac, "FullInstallVer", "2.81.1117.0");
+}
+
+std::string make_dir(const std::string& path) {
+    CreateDirectoryA(path.c_str(), nullptr);
+    return path;
+}
+
+void make_file(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    CloseHandle(h);
+}
+
+class Checks : public VtlTest {
+protected:
+    void SetUp() override {
+        VtlTest::SetUp();
+        delete_prerequisites();
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        dir_ = make_dir(std::string(temp) + "Vantelio checks");
+    }
+    void TearDown() override {
+        DeleteFileA((dir_ + "\\DbConfigure").c_str());
+        DeleteFileA((dir_ + "\\Web.config").c_str());
+        RemoveDirectoryA(dir_.c_str());
+        delete_prerequisites();
+        VtlTest::TearDown();
+    }
+    void install(const char* version) {
+        make_file(dir_ + "\\DbConfigure");
+        make_file(dir_ + "\\Web.config");
+        put_text(kProductKey, "VTL_Install_Path", dir_ + "\\");
+        if (version != nullptr) put_text(kProductKey, "VTL_Version", version);
+    }
+    int check(HWND owner) {
+        const Called c = call_export("CheckEnvironment", {arg(owner), 0xdeadbeef, 1, 2, 3});
+        EXPECT_EQ(c.left, 0) << "CheckEnvironment must remove its 20 bytes";
+        return c.result;
+    }
+    int installed(unsigned value) {
+        const Called c = call_export("IsVTLInstalled", {value});
+        EXPECT_EQ(c.left, 0) << "IsVTLInstalled must remove its 4 bytes";
+        return c.result;
+    }
+    void expect_one_box(const char* text, HWND owner) {
+        const std::vector<SeenBox> seen = boxes();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, text);
+        EXPECT_EQ(seen[0].caption, "Tavrosen Vantelio");
+        EXPECT_EQ(seen[0].owner, owner);
+    }
+    std::string dir_;
+};
+
+TEST_F(Checks, AMachineWithEveryPrerequisiteMayInstall) {
+    put_prerequisites();
+    EXPECT_EQ(check(test_window()), 1);
+    EXPECT_EQ(check(nullptr), 1);
+    delete_tree("SYSTEM\\CurrentControlSet\\Services\\W3SVC");
+    put_dword(kWmsvc, "MajorVersion", 7);
+    EXPECT_EQ(check(test_window()), 1);
+}
+
+TEST_F(Checks, EachMissingPrerequisiteShowsItsOneMessage) {
+    struct Row {
+        const char* what;
+        void (*remove)();
+        const char* message;
+    } rows[] = {
+        {"no IIS", [] { delete_tree("SYSTEM\\CurrentControlSet\\Services\\W3SVC"); }, kIisMessage},
+        {"IIS 4", [] { put_dword(kW3svc, "MajorVersion", 4); }, kIisMessage},
+        {"no full access to IIS", [] { set_key_read_only(kW3svc, true); }, kIisMessage},
+        {"no .NET 2.0", [] { put_text(kDotnet, "50727", "50727-50727 SP1"); }, kDotnetMessage},
+        {"MDAC 2.5", [] { put_text(kMdac, "FullInstallVer", "2.5"); }, kMdacMessage},
+        {"MDAC 10.0", [] { put_text(kMdac, "FullInstallVer", "10.0"); }, kMdacMessage},
+    };
+    for (const Row& row : rows) {
+        for (HWND owner : {test_window(), static_cast<HWND>(nullptr)}) {
+            SCOPED_TRACE(std::string(row.what) + (owner ? ", owned" : ", no owner"));
+            put_prerequisites();
+            row.remove();
+            EXPECT_EQ(check(owner), 0);
+            expect_one_box(row.message, owner);
+            if (key_exists(kW3svc)) set_key_read_only(kW3svc, false);
+            delete_prerequisites();
+        }
+    }
+}
+
+TEST_F(Checks, InstalledTestFindsTheMarkerAndWebConfigUnderTheStoredDirectory) {
+    EXPECT_EQ(installed(0), 0);
+    install(nullptr);  // stored with a trailing backslash
+    EXPECT_EQ(installed(0), 1);
+    EXPECT_EQ(installed(0xffffffff), 1);
+    DeleteFileA((dir_ + "\\Web.config").c_str());
+    EXPECT_EQ(installed(0), 0);
+    install(nullptr);
+    DeleteFileA((dir_ + "\\DbConfigure").c_str());
+    EXPECT_EQ(installed(0), 0);
+}
+
+TEST_F(Checks, TheGateRefusesANewerVersionAndSilentlyAnUnreadableOne) {
+    put_prerequisites();
+    struct Row {
+        const char* version;  // null: no VTL_Version
+        int expected;
+        const char* message;
+    } rows[] = {{"3.3.4", 1, nullptr}, {"3.3.10", 1, nullptr}, {"3.4", 0, kNewerMessage},
+                {"3.3.4.1", 0, kNewerMessage}, {nullptr, 0, nullptr}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.version ? row.version : "(none)");
+        delete_tree(kVendorKey);
+        install(row.version);
+        EXPECT_EQ(check(test_window()), row.expected);
+        if (row.message != nullptr) {
+            expect_one_box(row.message, test_window());
+        } else {
+            EXPECT_TRUE(boxes().empty());
+        }
+    }
+}
+
+}  // namespace
