@@ -59,3 +59,10 @@ target_link_options(win32_tests PRIVATE -static)
 add_dependencies(win32_tests VTLSetup)
 add_test(NAME win32 COMMAND win32_tests --gtest_color=no)
 set_tests_properties(win32 PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+
+# A real installer as the host, when makensis is there (make test installs it).
+find_program(MAKENSIS makensis)
+if(MAKENSIS)
+    add_test(NAME nsis_host COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/run.sh $<TARGET_FILE:VTLSetup>
+        ${PROJECT_BINARY_DIR}/nsis)
+endif()

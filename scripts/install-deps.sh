@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs what the build and the tests need, once: the mingw-w64 cross
-# compiler for i686, 32-bit Wine, CMake, GoogleTest sources and locales.
+# compiler for i686, 32-bit Wine, CMake, GoogleTest sources, locales and
+# NSIS (a real installer host for the tests).
 # A machine that has everything returns at once.
 set -eu
-packages="make cmake g++ g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 googletest locales"
+packages="make cmake g++ g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 googletest locales nsis"
 
 missing=""
 dpkg --print-foreign-architectures | grep -qx i386 || missing="i386"
