@@ -46,12 +46,14 @@ void show_system_error(Window owner, const char* head, unsigned long code) {
     char number[kDecimalCapacity];
     const std::size_t digits = decimal_text(static_cast<long>(static_cast<std::int32_t>(code)), number);
     // Every head is one of the library's own short texts; should one ever not
-    // fit, the append refuses rather than overrun the buffer.
+    // fit, the appends refuse rather than overrun the buffer.
     char text[192];
     std::size_t n = 0;
     text[0] = '\0';
-    text_append(text, sizeof text, &n, head) && text_append(text, sizeof text, &n, "\nSystem error code: ") &&
-        text_append(text, sizeof text, &n, number, digits) && text_append(text, sizeof text, &n, ".");
+    if (text_append(text, sizeof text, &n, head) && text_append(text, sizeof text, &n, "\nSystem error code: ") &&
+        text_append(text, sizeof text, &n, number, digits)) {
+        text_append(text, sizeof text, &n, ".");
+    }
     show_message(owner, text);
 }
 
