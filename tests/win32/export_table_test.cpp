@@ -18,6 +18,7 @@ const Entry kExports[] = {
     {"CheckResult", 5},
     {"ClearProductInfo", 6},
     {"SaveResult", 8},
+    {"SetDirAccess", 9},
     {"SetProductInfo", 2},
 };
 
