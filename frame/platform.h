@@ -53,4 +53,54 @@ void mem_free(void* block);
 // Whether a file or folder of that name exists; asks for no access right.
 bool path_exists(const char* path);
 
+// ---- Named-object security and UTF-16 conversion (the folder permission grant)
+
+struct AclTag;
+struct SecurityDescriptorTag;
+using Acl = AclTag*;                                // an access list (PACL), may be null
+using SecurityDescriptor = SecurityDescriptorTag*;  // from the platform, released with local_free
+
+constexpr unsigned kCpThreadAcp = 3;                   // CP_THREAD_ACP
+constexpr unsigned long kDaclSecurityInformation = 4;  // DACL_SECURITY_INFORMATION
+constexpr unsigned long kGenericAll = 0x10000000;      // GENERIC_ALL
+constexpr unsigned long kObjectInheritAce = 0x1;       // OBJECT_INHERIT_ACE
+constexpr unsigned long kContainerInheritAce = 0x2;    // CONTAINER_INHERIT_ACE
+
+// The platform's enumerations, with the values the library uses.
+enum ObjectType : int { kSeFileObject = 1 };                        // SE_OBJECT_TYPE
+enum AccessMode : int { kSetAccess = 2 };                           // ACCESS_MODE
+enum MultipleTrusteeOperation : int { kNoMultipleTrustee = 0 };     // MULTIPLE_TRUSTEE_OPERATION
+enum TrusteeForm : int { kTrusteeIsName = 1 };                      // TRUSTEE_FORM
+enum TrusteeType : int { kTrusteeIsUnknown = 0 };                   // TRUSTEE_TYPE
+
+// EXPLICIT_ACCESS_A field by field; the binding copies it into a cleared
+// platform record, so every field the platform sees is one set here.
+struct ExplicitAccess {
+    unsigned long access_permissions;
+    AccessMode access_mode;
+    unsigned long inheritance;
+    const void* multiple_trustee;  // Trustee.pMultipleTrustee
+    MultipleTrusteeOperation multiple_trustee_operation;
+    TrusteeForm trustee_form;
+    TrusteeType trustee_type;
+    const char* trustee_name;  // Trustee.ptstrName
+};
+
+// WideCharToMultiByte without a default character of our own: bytes written,
+// or with out_size 0 the bytes needed; 0 on failure, with the last error set.
+// A wide_length of -1 converts up to and including the terminator.
+int wide_to_multi_byte(unsigned code_page, unsigned long flags, const char16_t* wide, int wide_length, char* out,
+                       int out_size);
+
+// GetNamedSecurityInfoA asking for no owner, group or system list. On
+// success *descriptor is the platform's and *dacl points into it.
+unsigned long get_named_security_info(const char* name, ObjectType type, unsigned long info, Acl* dacl,
+                                      SecurityDescriptor* descriptor);
+// SetEntriesInAclA with a count of one. On success *new_acl is the platform's.
+unsigned long set_entries_in_acl(const ExplicitAccess& entry, Acl old_acl, Acl* new_acl);
+// SetNamedSecurityInfoA with no owner, group or system list.
+unsigned long set_named_security_info(const char* name, ObjectType type, unsigned long info, Acl dacl);
+// LocalFree, for what the three calls above hand out.
+void local_free(void* block);
+
 }  // namespace vtl

@@ -67,3 +67,22 @@ rm -rf "$drive_c/Sites/Vantelio"
 reg_del 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'
 reg_del 'HKLM\Software\Microsoft\.NETFramework'
 reg_del 'HKLM\Software\Microsoft\DataAccess'
+
+echo
+echo "VTLSetup.dll demo: the folder permission grant"
+prefix=${VTL_WINEPREFIX:-$here/../build/wineprefix}
+site="$prefix/drive_c/Sites/Vantelio"
+rm -rf "$prefix/drive_c/Sites"
+mkdir -p "$site/bin" && touch "$site/Web.config" "$site/bin/Vantelio.dll"
+echo "  C:\\Sites\\Vantelio holds:"
+(cd "$site" && find . -mindepth 1 | sort | sed -e 's|^\./|    |' -e 's|/|\\|g')
+step "the installer gives Users full access to the site folder, inherited by everything below"
+host SetDirAccess 'C:\Sites\Vantelio' Users
+echo "  (this Wine keeps no access lists on files, so the grant cannot be read back here)"
+step "an account that does not exist: the folder stays as it was"
+host SetDirAccess 'C:\Sites\Vantelio' NoSuchAccount
+echo "  (the result is the merge's own code: 87 from Wine, 1332 from Windows; both leave 1332 as the last error)"
+step "a folder that does not exist"
+host SetDirAccess 'C:\Sites\Missing' Users
+echo "  (the result is the read's own code; the message shows the last error, which Wine's read leaves as it was)"
+rm -rf "$prefix/drive_c/Sites"

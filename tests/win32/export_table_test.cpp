@@ -21,6 +21,7 @@ const Entry kExports[] = {
     {"ClearProductInfo", 6},
     {"IsVTLInstalled", 7},
     {"SaveResult", 8},
+    {"SetDirAccess", 9},
     {"SetProductInfo", 2},
 };
 

@@ -1,0 +1,394 @@
+// SetDirAccess against Wine's real security calls. Wine keeps no access
+// lists on files, so the list the DLL writes is caught on its way out: the
+// test swaps the DLL's imports of GetNamedSecurityInfoA,
+// SetNamedSecurityInfoA and LocalFree for spies that record what passes and
+// forward to the real calls.
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/win32/harness.h"
+
+namespace {
+
+constexpr char kNotFound[] = "can not be found! Granting permissions on local folders Failed.";
+
+struct AceSeen {
+    BYTE type;
+    BYTE flags;
+    DWORD mask;
+    std::string sid;
+};
+bool operator==(const AceSeen& a, const AceSeen& b) {
+    return a.type == b.type && a.flags == b.flags && a.mask == b.mask && a.sid == b.sid;
+}
+std::ostream& operator<<(std::ostream& os, const AceSeen& a) {
+    return os << "{type " << int(a.type) << ", flags " << int(a.flags) << ", mask 0x" << std::hex << a.mask
+              << std::dec << ", " << a.sid << "}";
+}
+
+std::string sid_text(PSID sid) {
+    char* text = nullptr;
+    if (!ConvertSidToStringSidA(sid, &text)) return "?";
+    std::string s = text;
+    LocalFree(text);
+    return s;
+}
+
+// The entries of a list, in order; none for a null list.
+std::vector<AceSeen> entries(const ACL* acl) {
+    std::vector<AceSeen> out;
+    for (DWORD i = 0; acl != nullptr && i < acl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(const_cast<ACL*>(acl), i, &ace)) break;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);  // deny entries share the layout
+        out.push_back(AceSeen{allowed->Header.AceType, allowed->Header.AceFlags, allowed->Mask,
+                              sid_text(&allowed->SidStart)});
+    }
+    return out;
+}
+
+std::vector<AceSeen> without_sid(std::vector<AceSeen> list, const std::string& sid) {
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const AceSeen& a) { return a.sid == sid; }), list.end());
+    return list;
+}
+
+bool on_wine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
+
+AceSeen full_access_for(const std::string& sid) {
+    return AceSeen{ACCESS_ALLOWED_ACE_TYPE, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, GENERIC_ALL, sid};
+}
+
+// ---- the spies
+
+struct Spy {
+    int reads = 0;
+    std::string read_name;
+    SE_OBJECT_TYPE read_type = SE_UNKNOWN_OBJECT_TYPE;
+    SECURITY_INFORMATION read_info = 0;
+    bool read_asked_more = false;  // owner, group or system list
+    DWORD read_result = 0;
+    DWORD read_last_error = 0;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const char* substitute = nullptr;  // SDDL handed out instead of the folder's own
+
+    int writes = 0;
+    std::string write_name;
+    SE_OBJECT_TYPE write_type = SE_UNKNOWN_OBJECT_TYPE;
+    SECURITY_INFORMATION write_info = 0;
+    bool write_gave_more = false;
+    PACL written_list = nullptr;
+    std::vector<AceSeen> written;
+
+    std::vector<HLOCAL> freed;
+};
+Spy g_spy;
+
+using GetNamedFn = DWORD(WINAPI*)(LPCSTR, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID*, PSID*, PACL*, PACL*,
+                                  PSECURITY_DESCRIPTOR*);
+using SetNamedFn = DWORD(WINAPI*)(LPSTR, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL);
+using LocalFreeFn = HLOCAL(WINAPI*)(HLOCAL);
+GetNamedFn g_real_get = nullptr;
+SetNamedFn g_real_set = nullptr;
+LocalFreeFn g_real_free = nullptr;
+
+// Each spy records first, then calls the real function, and hands the last
+// error it left back unchanged: that is what the DLL's messages must carry.
+DWORD WINAPI spy_get(LPCSTR name, SE_OBJECT_TYPE type, SECURITY_INFORMATION info, PSID* owner, PSID* group,
+                     PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* descriptor) {
+    ++g_spy.reads;
+    g_spy.read_name = name != nullptr ? name : "<null>";
+    g_spy.read_type = type;
+    g_spy.read_info = info;
+    g_spy.read_asked_more = owner != nullptr || group != nullptr || sacl != nullptr;
+    DWORD result = 0;
+    if (g_spy.substitute != nullptr) {
+        ConvertStringSecurityDescriptorToSecurityDescriptorA(g_spy.substitute, SDDL_REVISION_1, descriptor, nullptr);
+        BOOL present = FALSE, defaulted = FALSE;
+        GetSecurityDescriptorDacl(*descriptor, &present, dacl, &defaulted);
+        if (!present) *dacl = nullptr;
+        SetLastError(0);
+    } else {
+        result = g_real_get(name, type, info, owner, group, dacl, sacl, descriptor);
+    }
+    const DWORD error = GetLastError();
+    g_spy.read_result = result;
+    g_spy.read_last_error = error;
+    if (result == 0) g_spy.descriptor = *descriptor;
+    SetLastError(error);
+    return result;
+}
+
+DWORD WINAPI spy_set(LPSTR name, SE_OBJECT_TYPE type, SECURITY_INFORMATION info, PSID owner, PSID group, PACL dacl,
+                     PACL sacl) {
+    ++g_spy.writes;
+    g_spy.write_name = name != nullptr ? name : "<null>";
+    g_spy.write_type = type;
+    g_spy.write_info = info;
+    g_spy.write_gave_more = owner != nullptr || group != nullptr || sacl != nullptr;
+    g_spy.written_list = dacl;
+    g_spy.written = entries(dacl);
+    return g_real_set(name, type, info, owner, group, dacl, sacl);
+}
+
+HLOCAL WINAPI spy_free(HLOCAL block) {
+    g_spy.freed.push_back(block);
+    return g_real_free(block);
+}
+
+// The slot in VTLSetup.dll's import address table that holds dll!function.
+void** import_slot(const char* dll, const char* function) {
+    auto* base = reinterpret_cast<BYTE*>(vtl_module());
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), dll) != 0) continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL32(names->u1.Ordinal)) continue;
+            const auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) == 0) {
+                return reinterpret_cast<void**>(&slots->u1.Function);
+            }
+        }
+    }
+    return nullptr;
+}
+
+void* swap_import(const char* dll, const char* function, void* replacement) {
+    void** slot = import_slot(dll, function);
+    if (slot == nullptr) {
+        ADD_FAILURE() << "VTLSetup.dll does not import " << dll << "!" << function;
+        return nullptr;
+    }
+    DWORD protection = 0;
+    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
+    void* previous = *slot;
+    *slot = replacement;
+    VirtualProtect(slot, sizeof *slot, protection, &protection);
+    return previous;
+}
+
+// ---- the fixture: a real folder with a file and a subfolder, and the spies
+
+std::wstring widen(const std::string& text) {
+    std::wstring wide(text.size() + 1, L'\0');
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+    return wide;
+}
+
+class Access : public VtlTest {
+protected:
+    void SetUp() override {
+        VtlTest::SetUp();
+        char temp[MAX_PATH];
+        ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
+        folder_ = std::string(temp) + "vtl-access-" + std::to_string(GetCurrentProcessId());
+        ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr)) << folder_;
+        ASSERT_TRUE(CreateDirectoryA((folder_ + "\\bin").c_str(), nullptr));
+        for (const std::string& file : {folder_ + "\\Web.config", folder_ + "\\bin\\App.dll"}) {
+            HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE) << file;
+            CloseHandle(h);
+        }
+        g_spy = Spy{};
+        g_real_get = reinterpret_cast<GetNamedFn>(
+            swap_import("ADVAPI32.dll", "GetNamedSecurityInfoA", reinterpret_cast<void*>(spy_get)));
+        g_real_set = reinterpret_cast<SetNamedFn>(
+            swap_import("ADVAPI32.dll", "SetNamedSecurityInfoA", reinterpret_cast<void*>(spy_set)));
+        g_real_free =
+            reinterpret_cast<LocalFreeFn>(swap_import("KERNEL32.dll", "LocalFree", reinterpret_cast<void*>(spy_free)));
+        ASSERT_TRUE(g_real_get != nullptr && g_real_set != nullptr && g_real_free != nullptr);
+    }
+    void TearDown() override {
+        if (g_real_get != nullptr) swap_import("ADVAPI32.dll", "GetNamedSecurityInfoA", reinterpret_cast<void*>(g_real_get));
+        if (g_real_set != nullptr) swap_import("ADVAPI32.dll", "SetNamedSecurityInfoA", reinterpret_cast<void*>(g_real_set));
+        if (g_real_free != nullptr) swap_import("KERNEL32.dll", "LocalFree", reinterpret_cast<void*>(g_real_free));
+        g_real_get = nullptr;
+        g_real_set = nullptr;
+        g_real_free = nullptr;
+        DeleteFileA((folder_ + "\\bin\\App.dll").c_str());
+        RemoveDirectoryA((folder_ + "\\bin").c_str());
+        DeleteFileA((folder_ + "\\Web.config").c_str());
+        RemoveDirectoryA(folder_.c_str());
+        VtlTest::TearDown();
+    }
+
+    // The folder's list as this Wine makes it up, read by the test itself.
+    std::vector<AceSeen> folder_entries() {
+        PACL dacl = nullptr;
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        EXPECT_EQ(GetNamedSecurityInfoA(folder_.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                        nullptr, &dacl, nullptr, &sd),
+                  0u);
+        std::vector<AceSeen> list = entries(dacl);
+        LocalFree(sd);
+        return list;
+    }
+
+    // Through the stack-counting thunk: cdecl leaves both arguments.
+    int set_dir_access(const wchar_t* folder, const wchar_t* account) {
+        const Called c = call_export("SetDirAccess", {arg(folder), arg(account)});
+        EXPECT_EQ(c.left, 8) << "SetDirAccess must leave its two arguments to the caller";
+        return c.result;
+    }
+
+    void expect_read_of(const std::string& name) {
+        EXPECT_EQ(g_spy.reads, 1);
+        EXPECT_EQ(g_spy.read_name, name);
+        EXPECT_EQ(g_spy.read_type, SE_FILE_OBJECT);
+        EXPECT_EQ(g_spy.read_info, static_cast<SECURITY_INFORMATION>(DACL_SECURITY_INFORMATION));
+        EXPECT_FALSE(g_spy.read_asked_more);
+    }
+
+    void expect_one_box(const std::string& text) {
+        const std::vector<SeenBox> seen = boxes();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, text);
+        EXPECT_EQ(seen[0].caption, "Tavrosen Vantelio");
+        EXPECT_EQ(seen[0].owner, nullptr);
+    }
+
+    std::string folder_;
+};
+
+TEST_F(Access, GrantWritesOneInheritedFullAccessEntryAndKeepsTheOthers) {
+    struct Case {
+        const wchar_t* account;
+        const char* sid;
+    };
+    const Case cases[] = {
+        {L"Users", "S-1-5-32-545"},
+        {L"BUILTIN\\Users", "S-1-5-32-545"},
+        {L"NT AUTHORITY\\SYSTEM", "S-1-5-18"},
+        {L"Everyone", "S-1-1-0"},
+    };
+    const std::vector<AceSeen> before = folder_entries();
+    ASSERT_FALSE(before.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sid);
+        g_spy = Spy{};
+        EXPECT_EQ(set_dir_access(widen(folder_).c_str(), c.account), 0);
+        EXPECT_TRUE(boxes().empty());
+        expect_read_of(folder_);
+        ASSERT_EQ(g_spy.writes, 1);
+        EXPECT_EQ(g_spy.write_name, folder_);
+        EXPECT_EQ(g_spy.write_type, SE_FILE_OBJECT);
+        EXPECT_EQ(g_spy.write_info, static_cast<SECURITY_INFORMATION>(DACL_SECURITY_INFORMATION));
+        EXPECT_FALSE(g_spy.write_gave_more);
+        ASSERT_NE(g_spy.written_list, nullptr);
+        std::vector<AceSeen> mine;
+        std::copy_if(g_spy.written.begin(), g_spy.written.end(), std::back_inserter(mine),
+                     [&](const AceSeen& a) { return a.sid == c.sid; });
+        EXPECT_EQ(mine, std::vector<AceSeen>{full_access_for(c.sid)});
+        EXPECT_EQ(without_sid(g_spy.written, c.sid), without_sid(before, c.sid));
+        // The descriptor, then the new list; never the old list inside the descriptor.
+        EXPECT_EQ(g_spy.freed, (std::vector<HLOCAL>{g_spy.descriptor, g_spy.written_list}));
+    }
+    EXPECT_NE(GetFileAttributesA((folder_ + "\\bin\\App.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Access, TheAccountsOwnEntriesMakeWayAndANullListGetsJustTheNewOne) {
+    // Handed out instead of the folder's list: Wine cannot store these.
+    struct Case {
+        const char* sddl;
+        std::vector<AceSeen> expected;
+        std::vector<AceSeen> wine_also_keeps;  // Wine's merge leaves the account's deny entries in place
+    };
+    const AceSeen system_full{ACCESS_ALLOWED_ACE_TYPE, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS,
+                              "S-1-5-18"};
+    const AceSeen everyone_read{ACCESS_ALLOWED_ACE_TYPE, 0, FILE_GENERIC_READ, "S-1-1-0"};
+    const AceSeen users_denied{ACCESS_DENIED_ACE_TYPE, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS,
+                               "S-1-5-32-545"};
+    const Case cases[] = {
+        {"D:(D;OICI;FA;;;BU)(A;;FR;;;BU)(A;OICI;FA;;;SY)(A;;FR;;;WD)",
+         {system_full, everyone_read, full_access_for("S-1-5-32-545")},
+         {users_denied}},
+        {"O:SY", {full_access_for("S-1-5-32-545")}, {}},  // no list at all
+    };
+    auto sorted = [](std::vector<AceSeen> list) {
+        std::sort(list.begin(), list.end(), [](const AceSeen& a, const AceSeen& b) {
+            return std::make_tuple(a.sid, a.type, a.flags, a.mask) < std::make_tuple(b.sid, b.type, b.flags, b.mask);
+        });
+        return list;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sddl);
+        g_spy = Spy{};
+        g_spy.substitute = c.sddl;
+        EXPECT_EQ(set_dir_access(widen(folder_).c_str(), L"Users"), 0);
+        EXPECT_TRUE(boxes().empty());
+        std::vector<AceSeen> expected = c.expected;
+        if (on_wine()) expected.insert(expected.end(), c.wine_also_keeps.begin(), c.wine_also_keeps.end());
+        EXPECT_EQ(sorted(g_spy.written), sorted(expected));
+        EXPECT_EQ(g_spy.freed, (std::vector<HLOCAL>{g_spy.descriptor, g_spy.written_list}));
+    }
+}
+
+TEST_F(Access, AnUnknownAccountIsNamedVerbatimAndNothingIsWritten) {
+    for (const char* name : {"NoSuchAccount-vtl", "%s%n%s%n%x%n%s%n"}) {
+        SCOPED_TRACE(name);
+        g_spy = Spy{};
+        // What the platform's merge answers for this name, asked directly.
+        EXPLICIT_ACCESS_A entry{};
+        entry.grfAccessPermissions = GENERIC_ALL;
+        entry.grfAccessMode = SET_ACCESS;
+        entry.grfInheritance = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+        BuildTrusteeWithNameA(&entry.Trustee, const_cast<char*>(name));
+        PACL unused = nullptr;
+        const DWORD expected = SetEntriesInAclA(1, &entry, nullptr, &unused);
+        ASSERT_NE(expected, 0u);
+        ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NONE_MAPPED));
+
+        EXPECT_EQ(set_dir_access(widen(folder_).c_str(), widen(name).c_str()), static_cast<int>(expected));
+        expect_one_box(std::string(name) + kNotFound);
+        EXPECT_EQ(g_spy.writes, 0);
+        EXPECT_EQ(g_spy.freed, std::vector<HLOCAL>{g_spy.descriptor});
+    }
+}
+
+TEST_F(Access, AFolderThatCannotBeReadGivesTheReadMessageAndItsCode) {
+    struct Case {
+        std::wstring folder;
+        bool null;
+        std::string reaches;
+    };
+    const Case cases[] = {
+        {widen(folder_ + "\\missing"), false, folder_ + "\\missing"},
+        {L"", false, ""},
+        {L"", true, ""},  // a null pointer reaches the platform as the empty text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reaches + (c.null ? " (null)" : ""));
+        g_spy = Spy{};
+        SetLastError(0xdeadbeef);  // Wine's read fails without setting the last error
+        const int result = set_dir_access(c.null ? nullptr : c.folder.c_str(), L"Users");
+        expect_read_of(c.reaches);
+        EXPECT_NE(g_spy.read_result, 0u);
+        EXPECT_EQ(result, static_cast<int>(g_spy.read_result));
+        char code[16];
+        wsprintfA(code, "%d", static_cast<int>(g_spy.read_last_error));
+        expect_one_box(std::string("Error calling GetNamedSecurityInfo.\nSystem error code: ") + code + ".");
+        EXPECT_EQ(g_spy.writes, 0);
+        EXPECT_TRUE(g_spy.freed.empty());
+    }
+}
+
+TEST(AccessExport, SetDirAccessIsOrdinalNineUnderItsPlainNameOnly) {
+    FARPROC by_name = GetProcAddress(vtl_module(), "SetDirAccess");
+    ASSERT_NE(by_name, nullptr);
+    EXPECT_EQ(by_name, GetProcAddress(vtl_module(), MAKEINTRESOURCEA(9)));
+    for (const char* name : {"_SetDirAccess", "SetDirAccess@8", "_SetDirAccess@8"}) {
+        EXPECT_EQ(GetProcAddress(vtl_module(), name), nullptr) << name;
+    }
+}
+
+}  // namespace
