@@ -63,6 +63,7 @@ std::string joined(const std::string& hwnd, const std::string& dir) {
 }
 
 TEST_F(Uninstall, LaunchesTheConfiguratorWithItsParameterTextAndCleansUp) {
+    const std::string longest = "C:\\" + std::string(257, 'x');  // all the value buffer holds
     struct Row {
         std::intptr_t hwnd;
         const char* stored;
@@ -76,6 +77,7 @@ TEST_F(Uninstall, LaunchesTheConfiguratorWithItsParameterTextAndCleansUp) {
         {-2147483647 - 1, "E:\\a;b;;c\\\\", "E:\\a;b;;c", "-2147483648"},
         {657, "D:\\\\\\", "D:", "657"},
         {657, "\\\\srv\\share\\app\\", "\\\\srv\\share\\app", "657"},
+        {657, longest.c_str(), longest.c_str(), "657"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.stored);
