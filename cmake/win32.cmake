@@ -5,7 +5,7 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 
 file(GLOB FRAME_WIN32_SOURCES CONFIGURE_DEPENDS frame/win32/*.cpp)
-set(DLL_IMPORTS kernel32 advapi32 user32)
+set(DLL_IMPORTS kernel32 advapi32 user32 shell32 ole32)
 
 add_library(VTLSetup SHARED ${LOGIC_SOURCES} ${FRAME_WIN32_SOURCES} frame/VTLSetup.def)
 set_target_properties(VTLSetup PROPERTIES PREFIX "" OUTPUT_NAME VTLSetup)
@@ -51,12 +51,16 @@ target_link_libraries(vtlhost PRIVATE boxwatch)
 target_link_options(vtlhost PRIVATE -static)
 add_dependencies(vtlhost VTLSetup)
 
+# The stand-in database configurator, a windowless program like the real one.
+add_executable(VTLDBConfig tools/vtldbconfig/vtldbconfig.cpp)
+target_link_options(VTLDBConfig PRIVATE -static -mwindows)
+
 file(GLOB WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/win32/*.cpp tests/win32/*.S)
 add_executable(win32_tests ${WIN32_TEST_SOURCES})
 target_include_directories(win32_tests PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(win32_tests PRIVATE boxwatch gtest_main)
+target_link_libraries(win32_tests PRIVATE boxwatch gtest_main ole32)
 target_link_options(win32_tests PRIVATE -static)
-add_dependencies(win32_tests VTLSetup)
+add_dependencies(win32_tests VTLSetup VTLDBConfig)
 add_test(NAME win32 COMMAND win32_tests --gtest_color=no)
 set_tests_properties(win32 PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 

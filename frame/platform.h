@@ -103,4 +103,47 @@ unsigned long set_named_security_info(const char* name, ObjectType type, unsigne
 // LocalFree, for what the three calls above hand out.
 void local_free(void* block);
 
+// ---- Uninstall: files, the configurator's launch and wait, COM ----
+
+struct ProcessTag;
+using Process = ProcessTag*;  // a process handle (HANDLE), may be null
+
+constexpr unsigned long kFileAttributeNormal = 0x80;    // FILE_ATTRIBUTE_NORMAL
+constexpr unsigned long kSeeMaskNoCloseProcess = 0x40;  // SEE_MASK_NOCLOSEPROCESS
+constexpr int kSwShow = 5;                              // SW_SHOW
+constexpr unsigned long kInfinite = 0xFFFFFFFF;         // INFINITE
+constexpr unsigned long kWaitFailed = 0xFFFFFFFF;       // WAIT_FAILED
+constexpr unsigned long kCoinitApartmentThreaded = 0x2; // COINIT_APARTMENTTHREADED
+constexpr unsigned long kCoinitDisableOle1Dde = 0x4;    // COINIT_DISABLE_OLE1DDE
+constexpr long kSOk = 0;                                // S_OK
+constexpr long kSFalse = 1;                             // S_FALSE: already initialised
+
+// The fields of SHELLEXECUTEINFOA the library sets; the binding leaves every
+// other field zero. The launch fills inst_app and process.
+struct ShellLaunch {
+    unsigned long mask;
+    Window owner;
+    const char* verb;
+    const char* file;
+    const char* parameters;
+    const char* directory;
+    int show;
+    std::intptr_t inst_app;  // hInstApp: above 32 when the shell started the program
+    Process process;         // hProcess: null unless a process was started
+};
+
+// ShellExecuteExA: true when the call reported success.
+bool shell_execute(ShellLaunch* launch);
+// WaitForSingleObject: WAIT_OBJECT_0 and the like, or kWaitFailed.
+unsigned long wait_for_process(Process process, unsigned long timeout);
+void close_process(Process process);
+
+// SetFileAttributesA and DeleteFileA: true on success.
+bool set_file_attributes(const char* path, unsigned long attributes);
+bool delete_file(const char* path);
+
+// CoInitializeEx on the calling thread (HRESULT), and CoUninitialize.
+long com_initialize(unsigned long flags);
+void com_uninitialize();
+
 }  // namespace vtl

@@ -29,6 +29,10 @@ int save_result(const char* text);
 // 1 when the pending result is exactly "1". A result that was read is consumed.
 int check_result(Unread a1, Unread a2, Unread a3, Unread a4, Unread a5);
 
+// Deletes a pending result without reading it, so that a report left by an
+// earlier run cannot pass for the next one. Whether it worked is not told.
+void discard_pending_result();
+
 // Room for the longest directory the value buffer can hold, and its terminator.
 constexpr std::size_t kInstallDirCapacity = kValueBufferSize + 1;
 

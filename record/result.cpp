@@ -24,4 +24,11 @@ int check_result(Unread, Unread, Unread, Unread, Unread) {
     return result;
 }
 
+void discard_pending_result() {
+    Key key = nullptr;
+    if (reg_open_key(kProductKey, kKeyAllAccess, &key) != 0) return;
+    KeyHold hold = hold_key(key);
+    reg_delete_value(key, kInstallResultValue);
+}
+
 }  // namespace vtl

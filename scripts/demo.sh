@@ -86,3 +86,36 @@ step "a folder that does not exist"
 host SetDirAccess 'C:\Sites\Missing' Users
 echo "  (the result is the read's own code; the message shows the last error, which Wine's read leaves as it was)"
 rm -rf "$prefix/drive_c/Sites"
+
+# The uninstall, with the stand-in configurator in an installation directory
+# whose path has blanks. VTLDBConfig.test beside it chooses its outcome.
+prefix=${VTL_WINEPREFIX:-$here/../build/wineprefix}
+app="$prefix/drive_c/Program Files/Tavrosen Vantelio"
+appwin='C:\Program Files\Tavrosen Vantelio'
+rm -rf "$app"; mkdir -p "$app"
+cp "$bin/VTLDBConfig.exe" "$app/"
+marker() {
+    if [ -e "$app/DbConfigure" ]; then echo "  DbConfigure: present"; else echo "  DbConfigure: absent"; fi
+}
+received() { echo "  the configurator received:"; echo "    $(cat "$app/VTLDBConfig.received")"; rm -f "$app/VTLDBConfig.received"; }
+installed() {
+    host SetProductInfo "$appwin\\" >/dev/null
+    : >"$app/DbConfigure"; chmod a-w "$app/DbConfigure"  # read-only, as an installation leaves it
+}
+
+echo
+echo "VTLSetup.dll demo: the uninstall"
+step "installed: the record holds the directory, the DbConfigure marker is read-only"
+installed; record; marker
+step "uninstall: the configurator removes the database and reports success"
+host --window VTLUnInstall; received; record; marker
+step "installed again; this time the configurator fails"
+installed
+printf 'outcome=failure\n' >"$app/VTLDBConfig.test"
+host --window VTLUnInstall; received; record; marker
+step "no record: the uninstall is canceled before any launch"
+host ClearProductInfo >/dev/null; rm -f "$app/VTLDBConfig.test"
+host --window VTLUnInstall; record
+
+chmod u+w "$app/DbConfigure" 2>/dev/null
+rm -rf "$app"

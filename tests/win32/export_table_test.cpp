@@ -23,6 +23,7 @@ const Entry kExports[] = {
     {"SaveResult", 8},
     {"SetDirAccess", 9},
     {"SetProductInfo", 2},
+    {"VTLUnInstall", 4},
 };
 
 const BYTE* image() { return reinterpret_cast<const BYTE*>(vtl_module()); }

@@ -1,0 +1,162 @@
+#include "tests/native/fake_uninstall.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "tests/native/fake_platform.h"
+
+namespace {
+
+struct ProcessNode {
+    bool waited = false;
+};
+
+std::map<std::string, unsigned long> g_files;  // by lower-case path
+fake::LaunchAnswer g_answer;
+std::function<void()> g_run;
+std::vector<fake::Launch> g_launches;
+std::set<ProcessNode*> g_processes;
+long g_com_answer = 0;
+std::vector<unsigned long> g_com_flags;
+int g_com_uninits = 0;
+
+void reset_uninstall() {
+    g_files.clear();
+    g_answer = fake::LaunchAnswer();
+    g_run = nullptr;
+    g_launches.clear();
+    for (ProcessNode* p : g_processes) delete p;
+    g_processes.clear();
+    g_com_answer = 0;
+    g_com_flags.clear();
+    g_com_uninits = 0;
+}
+
+const bool g_registered = fake::add_reset_hook(reset_uninstall);
+
+std::string lower(const std::string& s) {
+    std::string out = s;
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::optional<std::string> text(const char* p) {
+    return p == nullptr ? std::nullopt : std::optional<std::string>(p);
+}
+
+ProcessNode* node_of(vtl::Process process) {
+    auto* p = reinterpret_cast<ProcessNode*>(process);
+    if (g_processes.count(p) == 0) std::abort();  // not a live handle
+    return p;
+}
+
+}  // namespace
+
+namespace fake {
+
+void put_file(const std::string& path, unsigned long attributes) { g_files[lower(path)] = attributes; }
+
+std::optional<unsigned long> file_attributes(const std::string& path) {
+    auto it = g_files.find(lower(path));
+    if (it == g_files.end()) return std::nullopt;
+    return it->second;
+}
+
+void answer_launches(const LaunchAnswer& answer) { g_answer = answer; }
+void on_configurator_run(std::function<void()> run) { g_run = std::move(run); }
+const std::vector<Launch>& launches() { return g_launches; }
+int open_processes() { return static_cast<int>(g_processes.size()); }
+
+void answer_com_initialize(long hresult) { g_com_answer = hresult; }
+long com_initialize_answer() { return g_com_answer; }
+const std::vector<unsigned long>& com_initialize_flags() { return g_com_flags; }
+int com_uninitializes() { return g_com_uninits; }
+
+}  // namespace fake
+
+namespace vtl {
+
+bool shell_execute(ShellLaunch* launch) {
+    fake::log_call(std::string("ShellExecuteExA(") + (launch->file ? launch->file : "null") + ")");
+    g_launches.push_back(fake::Launch{launch->mask, launch->owner, text(launch->verb), text(launch->file),
+                                      text(launch->parameters), text(launch->directory), launch->show});
+    long code = 0;
+    if (fake::failing("ShellExecuteExA", &code)) {
+        launch->inst_app = code;  // the shell's old-style code, as on Windows
+        return false;
+    }
+    launch->inst_app = g_answer.inst_app;
+    if (g_answer.process) {
+        auto* p = new ProcessNode;
+        g_processes.insert(p);
+        launch->process = reinterpret_cast<Process>(p);
+    }
+    fake::set_last_error(g_answer.last_error);
+    return g_answer.reported;
+}
+
+unsigned long wait_for_process(Process process, unsigned long timeout) {
+    fake::log_call("WaitForSingleObject(" + std::to_string(timeout) + ")");
+    long code = 0;
+    if (fake::failing("WaitForSingleObject", &code)) return kWaitFailed;
+    if (process == nullptr) {
+        fake::set_last_error(6);  // ERROR_INVALID_HANDLE
+        return kWaitFailed;
+    }
+    ProcessNode* p = node_of(process);
+    if (!p->waited && g_run) g_run();
+    p->waited = true;
+    return 0;  // WAIT_OBJECT_0
+}
+
+void close_process(Process process) {
+    fake::log_call("CloseHandle");
+    ProcessNode* p = node_of(process);  // aborts on a second close
+    g_processes.erase(p);
+    delete p;
+}
+
+bool set_file_attributes(const char* path, unsigned long attributes) {
+    fake::log_call(std::string("SetFileAttributesA(") + path + ")");
+    long code = 0;
+    if (fake::failing("SetFileAttributesA", &code)) return false;
+    auto it = g_files.find(lower(path));
+    if (it == g_files.end()) {
+        fake::set_last_error(2);
+        return false;
+    }
+    it->second = attributes;
+    return true;
+}
+
+bool delete_file(const char* path) {
+    fake::log_call(std::string("DeleteFileA(") + path + ")");
+    long code = 0;
+    if (fake::failing("DeleteFileA", &code)) return false;
+    auto it = g_files.find(lower(path));
+    if (it == g_files.end()) {
+        fake::set_last_error(2);
+        return false;
+    }
+    if (it->second & fake::kReadOnly) {
+        fake::set_last_error(5);  // as Windows refuses a read-only file
+        return false;
+    }
+    g_files.erase(it);
+    return true;
+}
+
+long com_initialize(unsigned long flags) {
+    fake::log_call("CoInitializeEx");
+    g_com_flags.push_back(flags);
+    return g_com_answer;
+}
+
+void com_uninitialize() {
+    fake::log_call("CoUninitialize");
+    ++g_com_uninits;
+}
+
+}  // namespace vtl

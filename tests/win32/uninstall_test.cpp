@@ -1,0 +1,251 @@
+// VTLUnInstall under Wine: the real DLL starts the real stand-in configurator
+// from an installation directory whose path has blanks.
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/win32/harness.h"
+
+namespace {
+
+constexpr char kLookupMessage[] = "Installation directory cannot be found, the uninstall will be canceled.";
+const std::string kLaunchHead = "Error :calling VTLDBConfig.exe failed. \nSystem error code: ";
+
+// What the DLL handed to ShellExecuteExA, and what the real call answered.
+struct SeenLaunch {
+    bool called;
+    SHELLEXECUTEINFOA before;
+    std::string verb, file, parameters;
+    BOOL result;
+    DWORD last_error;
+};
+SeenLaunch g_launch;
+decltype(&ShellExecuteExA) g_real_shell_execute = nullptr;
+
+BOOL WINAPI watch_shell_execute(SHELLEXECUTEINFOA* info) {
+    g_launch.called = true;
+    g_launch.before = *info;
+    g_launch.verb = info->lpVerb ? info->lpVerb : "(null)";
+    g_launch.file = info->lpFile ? info->lpFile : "(null)";
+    g_launch.parameters = info->lpParameters ? info->lpParameters : "(null)";
+    g_launch.result = g_real_shell_execute(info);
+    g_launch.last_error = GetLastError();
+    SetLastError(g_launch.last_error);  // as the DLL would have found it
+    return g_launch.result;
+}
+
+// The DLL's import address table entry for dll!function.
+void** import_slot(HMODULE module, const char* dll, const char* function) {
+    const auto* base = reinterpret_cast<const BYTE*>(module);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), dll) != 0) continue;
+        const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(const_cast<BYTE*>(base) + d->FirstThunk);
+        for (int i = 0; names[i].u1.AddressOfData != 0; ++i) {
+            if (names[i].u1.Ordinal & IMAGE_ORDINAL_FLAG32) continue;
+            const auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names[i].u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) == 0) {
+                return reinterpret_cast<void**>(&slots[i].u1.Function);
+            }
+        }
+    }
+    return nullptr;
+}
+
+void* swap_slot(void** slot, void* with) {
+    DWORD old = 0;
+    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old);
+    void* was = *slot;
+    *slot = with;
+    VirtualProtect(slot, sizeof *slot, old, &old);
+    return was;
+}
+
+std::string decimal(HWND window) { return std::to_string(static_cast<int>(reinterpret_cast<INT_PTR>(window))); }
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+class Uninstall : public VtlTest {
+protected:
+    void SetUp() override {
+        VtlTest::SetUp();
+        char temp[MAX_PATH];
+        ASSERT_NE(GetTempPathA(sizeof temp, temp), 0u);
+        dir_ = std::string(temp) + "Tavrosen Vantelio " + std::to_string(GetCurrentProcessId());
+        ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        char self[MAX_PATH];
+        std::string bin(self, GetModuleFileNameA(nullptr, self, sizeof self));
+        bin.erase(bin.find_last_of('\\') + 1);
+        ASSERT_TRUE(CopyFileA((bin + "VTLDBConfig.exe").c_str(), path("VTLDBConfig.exe").c_str(), FALSE));
+
+        slot_ = import_slot(vtl_module(), "SHELL32.dll", "ShellExecuteExA");
+        ASSERT_NE(slot_, nullptr);
+        g_launch = SeenLaunch{};
+        g_real_shell_execute = reinterpret_cast<decltype(&ShellExecuteExA)>(
+            swap_slot(slot_, reinterpret_cast<void*>(&watch_shell_execute)));
+    }
+    void TearDown() override {
+        if (slot_ != nullptr) swap_slot(slot_, reinterpret_cast<void*>(g_real_shell_execute));
+        SetFileAttributesA(path("DbConfigure").c_str(), FILE_ATTRIBUTE_NORMAL);
+        for (const char* name : {"DbConfigure", "VTLDBConfig.exe", "VTLDBConfig.test", "VTLDBConfig.received"}) {
+            DeleteFileA(path(name).c_str());
+        }
+        EXPECT_TRUE(RemoveDirectoryA(dir_.c_str())) << dir_;
+        VtlTest::TearDown();
+    }
+
+    std::string path(const char* name) const { return dir_ + "\\" + name; }
+    void record() { put_text(kProductKey, "VTL_Install_Path", dir_ + "\\"); }  // trailing backslash is trimmed
+    void settings(const std::string& lines) { std::ofstream(path("VTLDBConfig.test")) << lines; }
+    void read_only_marker() {
+        std::ofstream(path("DbConfigure")).put('x');
+        ASSERT_TRUE(SetFileAttributesA(path("DbConfigure").c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    std::string received() const {
+        std::ifstream in(path("VTLDBConfig.received"), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::string expected_parameters(HWND window) const {
+        return "uninstall;;" + decimal(window) + ";;" + dir_ + ";;" + dir_ + ";;" + dir_ + ";;" + dir_;
+    }
+    int uninstall(HWND window) {
+        const Called c = call_export("VTLUnInstall", {arg(window), 0xdeadbeef, 1, 2, 3});
+        EXPECT_EQ(c.left, 0) << "not stdcall";
+        return c.result;
+    }
+    // The launch record as the DLL filled it: the named fields, every other zero.
+    void expect_launch_record(HWND window, const std::string& parameters) {
+        ASSERT_TRUE(g_launch.called);
+        SHELLEXECUTEINFOA rest = g_launch.before;
+        EXPECT_EQ(rest.cbSize, 60u);
+        EXPECT_EQ(rest.fMask, static_cast<ULONG>(SEE_MASK_NOCLOSEPROCESS));
+        EXPECT_EQ(rest.hwnd, window);
+        EXPECT_EQ(g_launch.verb, "open");
+        EXPECT_EQ(g_launch.file, path("VTLDBConfig.exe"));
+        EXPECT_EQ(g_launch.parameters, parameters);
+        EXPECT_EQ(rest.lpDirectory, nullptr);
+        EXPECT_EQ(rest.nShow, SW_SHOW);
+        rest.cbSize = 0;
+        rest.fMask = 0;
+        rest.hwnd = nullptr;
+        rest.lpVerb = rest.lpFile = rest.lpParameters = nullptr;
+        rest.nShow = 0;
+        static const SHELLEXECUTEINFOA zero{};
+        EXPECT_EQ(std::memcmp(&rest, &zero, sizeof rest), 0) << "a field that should be zero is not";
+    }
+
+    std::string dir_;
+    void** slot_ = nullptr;
+};
+
+TEST_F(Uninstall, SuccessDeletesTheReadOnlyMarkerAndTheRecord) {
+    record();
+    read_only_marker();
+    EXPECT_EQ(uninstall(test_window()), 1);
+    expect_launch_record(test_window(), expected_parameters(test_window()));
+    EXPECT_EQ(received(), expected_parameters(test_window()));
+    EXPECT_FALSE(exists(path("DbConfigure")));
+    EXPECT_FALSE(key_exists(kVendorKey));
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(Uninstall, FailureOrNoReportKeepsRecordAndMarker) {
+    for (const char* outcome : {"outcome=failure\n", "outcome=none\n"}) {
+        SCOPED_TRACE(outcome);
+        record();
+        read_only_marker();
+        settings(outcome);
+        // Left by an earlier run: it must not pass for this run's report.
+        put_text(kProductKey, "VTL_Install_Result", "1");
+        EXPECT_EQ(uninstall(nullptr), 0);
+        expect_launch_record(nullptr, expected_parameters(nullptr));
+        EXPECT_EQ(received(), expected_parameters(nullptr));
+        EXPECT_EQ(read_value(kProductKey, "VTL_Install_Path"), dir_ + "\\");
+        EXPECT_FALSE(read_value(kProductKey, "VTL_Install_Result").has_value());
+        EXPECT_TRUE(exists(path("DbConfigure")));
+        EXPECT_TRUE(boxes().empty());
+    }
+}
+
+TEST_F(Uninstall, MissingConfiguratorShowsTheLaunchFailureAfterTheShellsOwnBox) {
+    ASSERT_TRUE(DeleteFileA(path("VTLDBConfig.exe").c_str()));
+    record();
+    read_only_marker();
+    EXPECT_EQ(uninstall(test_window()), 0);
+    expect_launch_record(test_window(), expected_parameters(test_window()));
+    const std::vector<SeenBox> seen = boxes();
+    ASSERT_EQ(seen.size(), 2u);
+    // Wine's own box, as the flag that suppresses it is not set; its text
+    // comes from FormatMessage, line break included.
+    EXPECT_EQ(seen[0].caption, "Error");
+    EXPECT_EQ(seen[0].text.rfind("File not found.", 0), 0u) << seen[0].text;
+    EXPECT_EQ(seen[1].owner, nullptr);
+    EXPECT_EQ(seen[1].caption, "Tavrosen Vantelio");
+    // Wine leaves 0 as the last error after its box (Windows: 2).
+    EXPECT_EQ(seen[1].text, kLaunchHead + std::to_string(static_cast<int>(g_launch.last_error)) + ".");
+    EXPECT_EQ(read_value(kProductKey, "VTL_Install_Path"), dir_ + "\\");
+    EXPECT_TRUE(exists(path("DbConfigure")));
+}
+
+TEST_F(Uninstall, NoRecordShowsTheLookupMessageOwnedByTheWindow) {
+    EXPECT_EQ(uninstall(test_window()), 0);
+    EXPECT_FALSE(g_launch.called);
+    const std::vector<SeenBox> seen = boxes();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].owner, test_window());
+    EXPECT_EQ(seen[0].caption, "Tavrosen Vantelio");
+    EXPECT_EQ(seen[0].text, kLookupMessage);
+}
+
+ULONGLONG thread_cpu_ms() {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    const auto ticks = [](const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return (ticks(kernel) + ticks(user)) / 10000;
+}
+
+TEST_F(Uninstall, WhileTheConfiguratorRunsTheCallerBlocksWithoutCpu) {
+    // First prove the measure sees a thread that works.
+    ULONGLONG cpu = thread_cpu_ms();
+    const ULONGLONG spin_until = GetTickCount64() + 200;
+    while (GetTickCount64() < spin_until) {
+    }
+    ASSERT_GE(thread_cpu_ms() - cpu, 100u) << "GetThreadTimes does not count this thread's time";
+
+    record();
+    settings("delay=1500\n");
+    cpu = thread_cpu_ms();
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(uninstall(nullptr), 1);
+    EXPECT_GE(GetTickCount64() - start, 1450u) << "returned before the configurator ended";
+    EXPECT_LT(thread_cpu_ms() - cpu, 400u) << "the wait polls";
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(Uninstall, HostsComStateIsLeftAsItWas) {
+    // None, an apartment of the host's own, and a multithreaded one that the
+    // DLL's apartment-threaded initialisation cannot join.
+    for (int mode : {-1, int(COINIT_APARTMENTTHREADED), int(COINIT_MULTITHREADED)}) {
+        SCOPED_TRACE(mode);
+        if (mode >= 0) ASSERT_EQ(CoInitializeEx(nullptr, mode), S_OK);
+        record();
+        EXPECT_EQ(uninstall(nullptr), 1);
+        // Probing with the host's mode: S_FALSE while the host's initialisation stands.
+        const HRESULT probe = CoInitializeEx(nullptr, mode >= 0 ? mode : COINIT_APARTMENTTHREADED);
+        EXPECT_EQ(probe, mode >= 0 ? S_FALSE : S_OK);
+        CoUninitialize();
+        if (mode >= 0) CoUninitialize();
+    }
+    EXPECT_TRUE(boxes().empty());
+}
+
+}  // namespace
