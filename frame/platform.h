@@ -48,10 +48,15 @@ bool is_lead_byte(unsigned char byte);
 void* mem_alloc(std::size_t size);
 void mem_free(void* block);
 
-// Files.
+// ---- Files ----
+
+constexpr unsigned long kFileAttributeNormal = 0x80;  // FILE_ATTRIBUTE_NORMAL
 
 // Whether a file or folder of that name exists; asks for no access right.
 bool path_exists(const char* path);
+// SetFileAttributesA and DeleteFileA: true on success.
+bool set_file_attributes(const char* path, unsigned long attributes);
+bool delete_file(const char* path);
 
 // ---- Named-object security and UTF-16 conversion (the folder permission grant)
 
@@ -103,12 +108,11 @@ unsigned long set_named_security_info(const char* name, ObjectType type, unsigne
 // LocalFree, for what the three calls above hand out.
 void local_free(void* block);
 
-// ---- Uninstall: files, the configurator's launch and wait, COM ----
+// ---- The configurator's launch and wait, COM ----
 
 struct ProcessTag;
 using Process = ProcessTag*;  // a process handle (HANDLE), may be null
 
-constexpr unsigned long kFileAttributeNormal = 0x80;    // FILE_ATTRIBUTE_NORMAL
 constexpr unsigned long kSeeMaskNoCloseProcess = 0x40;  // SEE_MASK_NOCLOSEPROCESS
 constexpr int kSwShow = 5;                              // SW_SHOW
 constexpr unsigned long kInfinite = 0xFFFFFFFF;         // INFINITE
@@ -137,10 +141,6 @@ bool shell_execute(ShellLaunch* launch);
 // WaitForSingleObject: WAIT_OBJECT_0 and the like, or kWaitFailed.
 unsigned long wait_for_process(Process process, unsigned long timeout);
 void close_process(Process process);
-
-// SetFileAttributesA and DeleteFileA: true on success.
-bool set_file_attributes(const char* path, unsigned long attributes);
-bool delete_file(const char* path);
 
 // CoInitializeEx on the calling thread (HRESULT), and CoUninitialize.
 long com_initialize(unsigned long flags);

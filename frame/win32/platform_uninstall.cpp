@@ -1,5 +1,5 @@
-// The platform seam bound to Win32 for the uninstall: the marker file, the
-// configurator's launch, the wait on it and COM.
+// The platform seam bound to Win32 for the uninstall: the configurator's
+// launch, the wait on it and COM.
 #include <windows.h>
 
 #include <objbase.h>
@@ -36,12 +36,6 @@ unsigned long wait_for_process(Process process, unsigned long timeout) {
 }
 
 void close_process(Process process) { CloseHandle(as_handle(process)); }
-
-bool set_file_attributes(const char* path, unsigned long attributes) {
-    return SetFileAttributesA(path, attributes) != FALSE;
-}
-
-bool delete_file(const char* path) { return DeleteFileA(path) != FALSE; }
 
 long com_initialize(unsigned long flags) { return CoInitializeEx(nullptr, flags); }
 

@@ -34,8 +34,8 @@ void prerequisites() {
 void installation(const std::string& directory, const char* version) {
     fake::put_value(kProduct, "VTL_Install_Path", directory);
     if (version != nullptr) fake::put_value(kProduct, "VTL_Version", version);
-    fake::add_path(directory + "\\DbConfigure");
-    fake::add_path(directory + "\\Web.config");
+    fake::put_file(directory + "\\DbConfigure");
+    fake::put_file(directory + "\\Web.config");
 }
 
 // Exactly one box with this text, owned by owner and captioned; or none.
@@ -191,14 +191,14 @@ TEST_F(Checks, CheckEnvironmentOutcomes) {
          [] {
              fake::put_value(kProduct, "VTL_Install_Path", "C:\\App");
              fake::put_value(kProduct, "VTL_Version", "9.9");
-             fake::add_path("C:\\App\\Web.config");
+             fake::put_file("C:\\App\\Web.config");
          },
          1, nullptr},
         {"no Web.config",
          [] {
              fake::put_value(kProduct, "VTL_Install_Path", "C:\\App");
              fake::put_value(kProduct, "VTL_Version", "9.9");
-             fake::add_path("C:\\App\\DbConfigure");
+             fake::put_file("C:\\App\\DbConfigure");
          },
          1, nullptr},
         {"same version", [] { installation("C:\\App", "3.3.4"); }, 1, nullptr},
@@ -243,8 +243,8 @@ TEST_F(Checks, UpgradeGateIsSilentWhenTheVersionCannotBeRead) {
 
 TEST_F(Checks, InstalledTestUsesTheDirectoryAsStored) {
     fake::put_value(kProduct, "VTL_Install_Path", "C:\\App\\");
-    fake::add_path("C:\\App\\\\DbConfigure");
-    fake::add_path("C:\\App\\\\Web.config");
+    fake::put_file("C:\\App\\\\DbConfigure");
+    fake::put_file("C:\\App\\\\Web.config");
     EXPECT_EQ(vtl::is_vtl_installed(0xdeadbeef), 1);
     EXPECT_EQ(fake::existence_tests(),
               (std::vector<std::string>{"C:\\App\\\\DbConfigure", "C:\\App\\\\Web.config"}));
@@ -256,8 +256,8 @@ TEST_F(Checks, InstalledTestUsesTheDirectoryAsStored) {
 TEST_F(Checks, InstalledTestAnswersZeroWithoutAMessage) {
     EXPECT_EQ(vtl::is_vtl_installed(0), 0);
     fake::put_value(kProduct, "VTL_Install_Path", "C:\\App");
-    fake::add_path("C:\\App\\DbConfigure");
-    fake::add_path("C:\\App\\Web.config");
+    fake::put_file("C:\\App\\DbConfigure");
+    fake::put_file("C:\\App\\Web.config");
     fake::set_read_only(kProduct);
     EXPECT_EQ(vtl::is_vtl_installed(0), 0);
     EXPECT_TRUE(fake::existence_tests().empty());

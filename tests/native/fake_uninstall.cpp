@@ -1,6 +1,5 @@
 #include "tests/native/fake_uninstall.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -13,7 +12,6 @@ struct ProcessNode {
     bool waited = false;
 };
 
-std::map<std::string, unsigned long> g_files;  // by lower-case path
 fake::LaunchAnswer g_answer;
 std::function<void()> g_run;
 std::vector<fake::Launch> g_launches;
@@ -23,7 +21,6 @@ std::vector<unsigned long> g_com_flags;
 int g_com_uninits = 0;
 
 void reset_uninstall() {
-    g_files.clear();
     g_answer = fake::LaunchAnswer();
     g_run = nullptr;
     g_launches.clear();
@@ -35,12 +32,6 @@ void reset_uninstall() {
 }
 
 const bool g_registered = fake::add_reset_hook(reset_uninstall);
-
-std::string lower(const std::string& s) {
-    std::string out = s;
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::optional<std::string> text(const char* p) {
     return p == nullptr ? std::nullopt : std::optional<std::string>(p);
@@ -55,14 +46,6 @@ ProcessNode* node_of(vtl::Process process) {
 }  // namespace
 
 namespace fake {
-
-void put_file(const std::string& path, unsigned long attributes) { g_files[lower(path)] = attributes; }
-
-std::optional<unsigned long> file_attributes(const std::string& path) {
-    auto it = g_files.find(lower(path));
-    if (it == g_files.end()) return std::nullopt;
-    return it->second;
-}
 
 void answer_launches(const LaunchAnswer& answer) { g_answer = answer; }
 void on_configurator_run(std::function<void()> run) { g_run = std::move(run); }
@@ -116,36 +99,6 @@ void close_process(Process process) {
     ProcessNode* p = node_of(process);  // aborts on a second close
     g_processes.erase(p);
     delete p;
-}
-
-bool set_file_attributes(const char* path, unsigned long attributes) {
-    fake::log_call(std::string("SetFileAttributesA(") + path + ")");
-    long code = 0;
-    if (fake::failing("SetFileAttributesA", &code)) return false;
-    auto it = g_files.find(lower(path));
-    if (it == g_files.end()) {
-        fake::set_last_error(2);
-        return false;
-    }
-    it->second = attributes;
-    return true;
-}
-
-bool delete_file(const char* path) {
-    fake::log_call(std::string("DeleteFileA(") + path + ")");
-    long code = 0;
-    if (fake::failing("DeleteFileA", &code)) return false;
-    auto it = g_files.find(lower(path));
-    if (it == g_files.end()) {
-        fake::set_last_error(2);
-        return false;
-    }
-    if (it->second & fake::kReadOnly) {
-        fake::set_last_error(5);  // as Windows refuses a read-only file
-        return false;
-    }
-    g_files.erase(it);
-    return true;
 }
 
 long com_initialize(unsigned long flags) {

@@ -1,4 +1,4 @@
-// The fake's files, configurator launches, process handles and COM, for the
+// The fake's configurator launches, process handles and COM, for the
 // uninstall's tests.
 #pragma once
 
@@ -9,13 +9,9 @@
 #include <vector>
 
 #include "frame/platform.h"
+#include "tests/native/fake_files.h"
 
 namespace fake {
-
-// Files, by path compared without case, with their attributes.
-constexpr unsigned long kReadOnly = 0x1;  // FILE_ATTRIBUTE_READONLY
-void put_file(const std::string& path, unsigned long attributes = vtl::kFileAttributeNormal);
-std::optional<unsigned long> file_attributes(const std::string& path);  // none: no such file
 
 // What the next launches answer. By default the shell starts the program:
 // TRUE, hInstApp 42 and a process handle.
