@@ -68,5 +68,6 @@ set_tests_properties(win32 PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bi
 find_program(MAKENSIS makensis)
 if(MAKENSIS)
     add_test(NAME nsis_host COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/run.sh $<TARGET_FILE:VTLSetup>
+        $<TARGET_FILE:VTLDBConfig>
         ${PROJECT_BINARY_DIR}/nsis)
 endif()

@@ -68,29 +68,9 @@ reg_del 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'
 reg_del 'HKLM\Software\Microsoft\.NETFramework'
 reg_del 'HKLM\Software\Microsoft\DataAccess'
 
-echo
-echo "VTLSetup.dll demo: the folder permission grant"
-prefix=${VTL_WINEPREFIX:-$here/../build/wineprefix}
-site="$prefix/drive_c/Sites/Vantelio"
-rm -rf "$prefix/drive_c/Sites"
-mkdir -p "$site/bin" && touch "$site/Web.config" "$site/bin/Vantelio.dll"
-echo "  C:\\Sites\\Vantelio holds:"
-(cd "$site" && find . -mindepth 1 | sort | sed -e 's|^\./|    |' -e 's|/|\\|g')
-step "the installer gives Users full access to the site folder, inherited by everything below"
-host SetDirAccess 'C:\Sites\Vantelio' Users
-echo "  (this Wine keeps no access lists on files, so the grant cannot be read back here)"
-step "an account that does not exist: the folder stays as it was"
-host SetDirAccess 'C:\Sites\Vantelio' NoSuchAccount
-echo "  (the result is the merge's own code: 87 from Wine, 1332 from Windows; both leave 1332 as the last error)"
-step "a folder that does not exist"
-host SetDirAccess 'C:\Sites\Missing' Users
-echo "  (the result is the read's own code; the message shows the last error, which Wine's read leaves as it was)"
-rm -rf "$prefix/drive_c/Sites"
-
 # The uninstall, with the stand-in configurator in an installation directory
 # whose path has blanks. VTLDBConfig.test beside it chooses its outcome.
-prefix=${VTL_WINEPREFIX:-$here/../build/wineprefix}
-app="$prefix/drive_c/Program Files/Tavrosen Vantelio"
+app="$drive_c/Program Files/Tavrosen Vantelio"
 appwin='C:\Program Files\Tavrosen Vantelio'
 rm -rf "$app"; mkdir -p "$app"
 cp "$bin/VTLDBConfig.exe" "$app/"
@@ -119,3 +99,21 @@ host --window VTLUnInstall; record
 
 chmod u+w "$app/DbConfigure" 2>/dev/null
 rm -rf "$app"
+
+echo
+echo "VTLSetup.dll demo: the folder permission grant"
+site="$drive_c/Sites/Vantelio"
+rm -rf "$drive_c/Sites"
+mkdir -p "$site/bin" && touch "$site/Web.config" "$site/bin/Vantelio.dll"
+echo "  C:\\Sites\\Vantelio holds:"
+(cd "$site" && find . -mindepth 1 | sort | sed -e 's|^\./|    |' -e 's|/|\\|g')
+step "the installer gives Users full access to the site folder, inherited by everything below"
+host SetDirAccess 'C:\Sites\Vantelio' Users
+echo "  (this Wine keeps no access lists on files, so the grant cannot be read back here)"
+step "an account that does not exist: the folder stays as it was"
+host SetDirAccess 'C:\Sites\Vantelio' NoSuchAccount
+echo "  (the result is the merge's own code: 87 from Wine, 1332 from Windows; both leave 1332 as the last error)"
+step "a folder that does not exist"
+host SetDirAccess 'C:\Sites\Missing' Users
+echo "  (the result is the read's own code; the message shows the last error, which Wine's read leaves as it was)"
+rm -rf "$drive_c/Sites"
