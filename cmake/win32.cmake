@@ -1,5 +1,4 @@
 # The real DLL, the stand-in programs and the Wine test layer.
-enable_language(ASM)
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
@@ -35,13 +34,7 @@ endif()
 if(NOT MINGW)
     return()
 endif()
-
-# GoogleTest for the test programs, linked statically: under Wine a test
-# program finds no MinGW runtime DLLs.
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
-add_subdirectory(${GTEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL)
+enable_language(ASM)
 
 add_library(boxwatch STATIC tools/boxwatch/boxwatch.cpp)
 target_include_directories(boxwatch PUBLIC ${PROJECT_SOURCE_DIR})
@@ -55,6 +48,25 @@ add_dependencies(vtlhost VTLSetup)
 add_executable(VTLDBConfig tools/vtldbconfig/vtldbconfig.cpp)
 target_link_options(VTLDBConfig PRIVATE -static -mwindows)
 
+# A real installer as the host, when makensis is there (make test installs it).
+find_program(MAKENSIS makensis)
+if(MAKENSIS)
+    add_test(NAME nsis_host COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/run.sh $<TARGET_FILE:VTLSetup>
+        $<TARGET_FILE:VTLDBConfig>
+        ${PROJECT_BINARY_DIR}/nsis)
+endif()
+
+# GoogleTest for the test programs, linked statically: under Wine a test
+# program finds no MinGW runtime DLLs.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+if(NOT EXISTS ${GTEST_SOURCE_DIR}/CMakeLists.txt)
+    message(STATUS "No GoogleTest sources in ${GTEST_SOURCE_DIR}: the Wine test program is not built")
+    return()
+endif()
+add_subdirectory(${GTEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL)
+
 file(GLOB WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/win32/*.cpp tests/win32/*.S)
 add_executable(win32_tests ${WIN32_TEST_SOURCES})
 target_include_directories(win32_tests PRIVATE ${PROJECT_SOURCE_DIR})
@@ -63,11 +75,3 @@ target_link_options(win32_tests PRIVATE -static)
 add_dependencies(win32_tests VTLSetup VTLDBConfig)
 add_test(NAME win32 COMMAND win32_tests --gtest_color=no)
 set_tests_properties(win32 PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
-
-# A real installer as the host, when makensis is there (make test installs it).
-find_program(MAKENSIS makensis)
-if(MAKENSIS)
-    add_test(NAME nsis_host COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/run.sh $<TARGET_FILE:VTLSetup>
-        $<TARGET_FILE:VTLDBConfig>
-        ${PROJECT_BINARY_DIR}/nsis)
-endif()
