@@ -16,11 +16,16 @@ long read_from(Key key, const char* name, ValueBuffer& buffer, unsigned long* si
     return read_value(key, name, buffer, size);
 }
 
-long read_probe_value(const char* path, const char* name, ValueBuffer& buffer, unsigned long* size) {
+// Reads a text value and compares it with the literal as characters:
+// false when the key cannot be opened for full access or the value not read.
+bool compare_probe_text(const char* path, const char* name, const char* literal, int* order) {
     Key key = nullptr;
-    const long status = reg_open_key(path, kKeyAllAccess, &key);
-    if (status != 0) return status;
-    return read_from(key, name, buffer, size);
+    if (reg_open_key(path, kKeyAllAccess, &key) != 0) return false;
+    ValueBuffer buffer;
+    unsigned long size = 0;
+    if (read_from(key, name, buffer, &size) != 0) return false;
+    *order = compare_with_literal(buffer, value_text_length(buffer, size), literal);
+    return true;
 }
 
 int missing(Window owner, const char* message) {
@@ -49,26 +54,21 @@ int iis_probe(Window owner) {
 }
 
 int dotnet_probe(Window owner) {
-    constexpr char kMessage[] = "Microsoft.NET Framework 2.0 cannot be found. Please install first!";
-    ValueBuffer buffer;
-    unsigned long size = 0;
-    if (read_probe_value("Software\\Microsoft\\.NETFramework\\policy\\v2.0", "50727", buffer, &size) != 0) {
-        return missing(owner, kMessage);
+    int order = 0;
+    if (compare_probe_text("Software\\Microsoft\\.NETFramework\\policy\\v2.0", "50727", "50727-50727", &order) &&
+        order == 0) {
+        return 1;
     }
-    const bool exact = compare_with_literal(buffer, value_text_length(buffer, size), "50727-50727") == 0;
-    return exact ? 1 : missing(owner, kMessage);
+    return missing(owner, "Microsoft.NET Framework 2.0 cannot be found. Please install first!");
 }
 
 int mdac_probe(Window owner) {
-    constexpr char kMessage[] = "MDAC 2.6 or later cannot be found. Please install first!";
-    ValueBuffer buffer;
-    unsigned long size = 0;
-    if (read_probe_value("Software\\Microsoft\\DataAccess", "FullInstallVer", buffer, &size) != 0) {
-        return missing(owner, kMessage);
-    }
     // A comparison of characters, not of version numbers: "10.0" is below "2.6".
-    const bool recent = compare_with_literal(buffer, value_text_length(buffer, size), "2.6") >= 0;
-    return recent ? 1 : missing(owner, kMessage);
+    int order = 0;
+    if (compare_probe_text("Software\\Microsoft\\DataAccess", "FullInstallVer", "2.6", &order) && order >= 0) {
+        return 1;
+    }
+    return missing(owner, "MDAC 2.6 or later cannot be found. Please install first!");
 }
 
 }  // namespace vtl

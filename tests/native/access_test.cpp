@@ -40,15 +40,6 @@ protected:
     }
 };
 
-void expect_one_box(const std::string& text) {
-    ASSERT_EQ(fake::boxes().size(), 1u);
-    const fake::Box& b = fake::boxes()[0];
-    EXPECT_EQ(b.text, text);
-    EXPECT_EQ(b.owner, nullptr);
-    EXPECT_EQ(b.caption, "Tavrosen Vantelio");
-    EXPECT_EQ(b.type, 0u);
-}
-
 TEST_F(Access, GrantReplacesTheAccountsEntriesWithOneInheritedFullAccessEntry) {
     fake::add_folder(kFolder, kStartList);
     EXPECT_EQ(vtl::set_dir_access(kFolderWide, u"Users"), 0);
@@ -139,7 +130,7 @@ TEST_P(FailingGrant, ShowsItsMessageReturnsTheCallsCodeAndReleasesWhatWasHandedO
     fake::add_folder(kFolder, kStartList);
     fake::fail_with_last_error(step.call, step.code, step.last_error);
     EXPECT_EQ(vtl::set_dir_access(kFolderWide, u"Users"), step.code);
-    expect_one_box(step.message);
+    expect_one_box(step.message, nullptr);
     EXPECT_EQ(fake::call_log(), step.log);
     EXPECT_EQ(fake::access_list(kFolder), kStartList);
 }
@@ -163,7 +154,7 @@ TEST_F(Access, AnUnknownAccountIsNamedVerbatimWithTheFixedTextAttached) {
         fake::reset();
         fake::add_folder(kFolder, kStartList);
         EXPECT_EQ(vtl::set_dir_access(kFolderWide, c.account), 1332);
-        expect_one_box(c.reaches + kNotFound);
+        expect_one_box(c.reaches + kNotFound, nullptr);
         ASSERT_EQ(fake::merges().size(), 1u);
         EXPECT_EQ(fake::merges()[0].trustee, c.reaches);
         EXPECT_EQ(fake::calls("SetNamedSecurityInfoA"), 0);
@@ -187,7 +178,7 @@ TEST_F(Access, ANullOrEmptyFolderReachesThePlatformAsTheEmptyText) {
         // The read of a missing path returns 3 and leaves the last error as it was.
         fake::set_last_error(183);
         EXPECT_EQ(vtl::set_dir_access(c.folder, u"Users"), 3);
-        expect_one_box(kGetError + "183.");
+        expect_one_box(kGetError + "183.", nullptr);
         EXPECT_EQ(fake::call_log(), (Log{"GetNamedSecurityInfoA(" + c.reaches + ")", box(kGetError + "183.")}));
         EXPECT_EQ(fake::live_allocations(), 0);
     }
@@ -230,7 +221,7 @@ TEST_F(Access, WithoutMemoryForTheNotFoundTextTheGenericMessageStillShows) {
     fake::add_folder(kFolder, kStartList);
     fake::fail("HeapAlloc", 0, 3);  // after both converted texts
     EXPECT_EQ(vtl::set_dir_access(kFolderWide, u"NoSuchAccount"), 1332);
-    expect_one_box(kMergeError + "1332.");
+    expect_one_box(kMergeError + "1332.", nullptr);
     EXPECT_EQ(fake::call_log().back(), kFreeDescriptor);
 }
 

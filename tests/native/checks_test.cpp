@@ -38,17 +38,13 @@ void installation(const std::string& directory, const char* version) {
     fake::put_file(directory + "\\Web.config");
 }
 
-// Exactly one box with this text, owned by owner and captioned; or none.
+// Exactly one box with this text, owned by owner; or none for a null text.
 void expect_box(const char* text, vtl::Window owner) {
     if (text == nullptr) {
         EXPECT_TRUE(fake::boxes().empty()) << fake::boxes()[0].text;
         return;
     }
-    ASSERT_EQ(fake::boxes().size(), 1u);
-    EXPECT_EQ(fake::boxes()[0].text, text);
-    EXPECT_EQ(fake::boxes()[0].owner, owner);
-    EXPECT_EQ(fake::boxes()[0].caption, "Tavrosen Vantelio");
-    EXPECT_EQ(fake::boxes()[0].type, vtl::kMbOk);
+    expect_one_box(text, owner);
 }
 
 using Checks = FakeTest;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "tests/native/fake_platform.h"
 
 class FakeTest : public ::testing::Test {
@@ -17,3 +20,13 @@ protected:
 };
 
 inline vtl::Window window(std::intptr_t value) { return reinterpret_cast<vtl::Window>(value); }
+
+// Exactly one box was shown: this text, this owner, the product caption, OK.
+inline void expect_one_box(const std::string& text, vtl::Window owner) {
+    ASSERT_EQ(fake::boxes().size(), 1u);
+    const fake::Box& box = fake::boxes()[0];
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.owner, owner);
+    EXPECT_EQ(box.caption, "Tavrosen Vantelio");
+    EXPECT_EQ(box.type, vtl::kMbOk);
+}

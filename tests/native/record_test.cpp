@@ -195,11 +195,7 @@ TEST_F(Record, LookupShowsOneMessageOwnedByTheWindowWhenTheRecordCannotBeRead) {
         dir[0] = 'x';
         EXPECT_EQ(vtl::find_install_dir(window(657), dir), 0u);
         EXPECT_STREQ(dir, "");
-        ASSERT_EQ(fake::boxes().size(), 1u);
-        EXPECT_EQ(fake::boxes()[0].owner, window(657));
-        EXPECT_EQ(fake::boxes()[0].text, kLookupMessage);
-        EXPECT_EQ(fake::boxes()[0].caption, "Tavrosen Vantelio");
-        EXPECT_EQ(fake::boxes()[0].type, vtl::kMbOk);
+        expect_one_box(kLookupMessage, window(657));
         EXPECT_EQ(fake::open_keys(), 0);
     }
 }

@@ -150,10 +150,7 @@ TEST_F(Uninstall, DirectoryThatTrimsToNothingEndsSilentlyWithoutLaunch) {
 
 TEST_F(Uninstall, WithoutARecordTheLookupSpeaksForTheWindow) {
     auto only_the_lookup_spoke = [] {
-        ASSERT_EQ(fake::boxes().size(), 1u);
-        EXPECT_EQ(fake::boxes()[0].owner, window(657));
-        EXPECT_EQ(fake::boxes()[0].text, kLookupMessage);
-        EXPECT_EQ(fake::boxes()[0].caption, "Tavrosen Vantelio");
+        expect_one_box(kLookupMessage, window(657));
     };
     // No key, then a key holding only a result.
     EXPECT_EQ(run(657), 0);
@@ -200,10 +197,7 @@ TEST_F(Uninstall, FailedLaunchShowsTheLastErrorWithoutOwner) {
         }
         reports("1");
         EXPECT_EQ(run(0), 0);
-        ASSERT_EQ(fake::boxes().size(), 1u);
-        EXPECT_EQ(fake::boxes()[0].owner, nullptr);
-        EXPECT_EQ(fake::boxes()[0].text, kLaunchHead + row.code + ".");
-        EXPECT_EQ(fake::boxes()[0].caption, "Tavrosen Vantelio");
+        expect_one_box(kLaunchHead + row.code + ".", nullptr);
         EXPECT_EQ(fake::calls("WaitForSingleObject"), 0);
         EXPECT_EQ(fake::value(kProduct, "VTL_Install_Path"), "C:\\App");
         EXPECT_EQ(fake::value(kProduct, "VTL_Install_Result"), std::nullopt);

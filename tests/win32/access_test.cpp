@@ -249,14 +249,6 @@ protected:
         EXPECT_FALSE(g_spy.read_asked_more);
     }
 
-    void expect_one_box(const std::string& text) {
-        const std::vector<SeenBox> seen = boxes();
-        ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].text, text);
-        EXPECT_EQ(seen[0].caption, "Tavrosen Vantelio");
-        EXPECT_EQ(seen[0].owner, nullptr);
-    }
-
     std::string folder_;
 };
 
@@ -349,7 +341,7 @@ TEST_F(Access, AnUnknownAccountIsNamedVerbatimAndNothingIsWritten) {
         ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NONE_MAPPED));
 
         EXPECT_EQ(set_dir_access(widen(folder_).c_str(), widen(name).c_str()), static_cast<int>(expected));
-        expect_one_box(std::string(name) + kNotFound);
+        expect_one_box(std::string(name) + kNotFound, nullptr);
         EXPECT_EQ(g_spy.writes, 0);
         EXPECT_EQ(g_spy.freed, std::vector<HLOCAL>{g_spy.descriptor});
     }
@@ -376,7 +368,7 @@ TEST_F(Access, AFolderThatCannotBeReadGivesTheReadMessageAndItsCode) {
         EXPECT_EQ(result, static_cast<int>(g_spy.read_result));
         char code[16];
         wsprintfA(code, "%d", static_cast<int>(g_spy.read_last_error));
-        expect_one_box(std::string("Error calling GetNamedSecurityInfo.\nSystem error code: ") + code + ".");
+        expect_one_box(std::string("Error calling GetNamedSecurityInfo.\nSystem error code: ") + code + ".", nullptr);
         EXPECT_EQ(g_spy.writes, 0);
         EXPECT_TRUE(g_spy.freed.empty());
     }

@@ -75,13 +75,6 @@ protected:
         EXPECT_EQ(c.left, 0) << "IsVTLInstalled must remove its 4 bytes";
         return c.result;
     }
-    void expect_one_box(const char* text, HWND owner) {
-        const std::vector<SeenBox> seen = boxes();
-        ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].text, text);
-        EXPECT_EQ(seen[0].caption, "Tavrosen Vantelio");
-        EXPECT_EQ(seen[0].owner, owner);
-    }
     std::string dir_;
 };
 

@@ -99,6 +99,14 @@ void VtlTest::TearDown() {
     delete_tree(kVendorKey);
 }
 
+void VtlTest::expect_one_box(const std::string& text, HWND owner) {
+    const std::vector<SeenBox> seen = boxes();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, text);
+    EXPECT_EQ(seen[0].caption, "Tavrosen Vantelio");
+    EXPECT_EQ(seen[0].owner, owner);
+}
+
 HWND test_window() {
     static HWND window = CreateWindowExA(0, "STATIC", "vtl tests", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
                                          nullptr, nullptr, nullptr);

@@ -44,6 +44,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     std::vector<SeenBox> boxes() { return boxwatch_take(); }
+    // Exactly one box since the last look: this text and owner, our caption.
+    void expect_one_box(const std::string& text, HWND owner);
 };
 
 // A real, hidden top-level window of the test program.

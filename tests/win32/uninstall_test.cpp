@@ -199,11 +199,7 @@ TEST_F(Uninstall, MissingConfiguratorShowsTheLaunchFailureAfterTheShellsOwnBox) 
 TEST_F(Uninstall, NoRecordShowsTheLookupMessageOwnedByTheWindow) {
     EXPECT_EQ(uninstall(test_window()), 0);
     EXPECT_FALSE(g_launch.called);
-    const std::vector<SeenBox> seen = boxes();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].owner, test_window());
-    EXPECT_EQ(seen[0].caption, "Tavrosen Vantelio");
-    EXPECT_EQ(seen[0].text, kLookupMessage);
+    expect_one_box(kLookupMessage, test_window());
 }
 
 ULONGLONG thread_cpu_ms() {
