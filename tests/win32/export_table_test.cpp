@@ -50,7 +50,8 @@ TEST(ExportTable, TheEmptySlotAndDecoratedNamesFindNothing) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
     for (const char* name : {"_SetProductInfo@20", "SetProductInfo@20", "_SaveResult@4", "SaveResult@4",
                              "_CheckResult@20", "ClearProductInfo@20", "_CheckEnvironment@20", "CheckEnvironment@20",
-                             "_IsVTLInstalled@4", "IsVTLInstalled@4", "DllMain", "DllMain@12"}) {
+                             "_IsVTLInstalled@4", "IsVTLInstalled@4", "_VTLUnInstall@20", "VTLUnInstall@20",
+                             "_SetDirAccess", "SetDirAccess@8", "DllMain", "DllMain@12"}) {
         EXPECT_EQ(GetProcAddress(vtl_module(), name), nullptr) << name;
     }
 }
@@ -64,6 +65,8 @@ TEST(ExportTable, NamesAreSortedAndEveryOtherSlotIsEmpty) {
     const auto* ordinals = reinterpret_cast<const WORD*>(image() + exp->AddressOfNameOrdinals);
 
     EXPECT_EQ(exp->Base, 1u);
+    ASSERT_EQ(exp->NumberOfFunctions, 9u);
+    EXPECT_EQ(functions[3 - exp->Base], 0u) << "ordinal 3 must stay empty";
     ASSERT_EQ(exp->NumberOfNames, sizeof kExports / sizeof kExports[0]);
     std::set<DWORD> named;
     for (DWORD i = 0; i < exp->NumberOfNames; ++i) {
