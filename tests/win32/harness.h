@@ -21,6 +21,13 @@ constexpr char kVendorKey[] = "Software\\Tavrosen";
 HMODULE vtl_module();  // VTLSetup.dll, loaded once for the whole run
 void* vtl_export(const char* name);
 
+// The slot in VTLSetup.dll's import address table that holds dll!function,
+// and a swap of what it holds: a test watches the DLL's own calls through
+// it. Returns what the slot held before (null, after a test failure, when
+// the DLL does not import the function).
+void** import_slot(const char* dll, const char* function);
+void* swap_import(const char* dll, const char* function, void* replacement);
+
 struct Called {
     int result;
     int left;  // bytes of arguments left on the stack after the return

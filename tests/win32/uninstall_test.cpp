@@ -38,36 +38,6 @@ BOOL WINAPI watch_shell_execute(SHELLEXECUTEINFOA* info) {
     return g_launch.result;
 }
 
-// The DLL's import address table entry for dll!function.
-void** import_slot(HMODULE module, const char* dll, const char* function) {
-    const auto* base = reinterpret_cast<const BYTE*>(module);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(
-        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
-        if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), dll) != 0) continue;
-        const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(const_cast<BYTE*>(base) + d->FirstThunk);
-        for (int i = 0; names[i].u1.AddressOfData != 0; ++i) {
-            if (names[i].u1.Ordinal & IMAGE_ORDINAL_FLAG32) continue;
-            const auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names[i].u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) == 0) {
-                return reinterpret_cast<void**>(&slots[i].u1.Function);
-            }
-        }
-    }
-    return nullptr;
-}
-
-void* swap_slot(void** slot, void* with) {
-    DWORD old = 0;
-    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old);
-    void* was = *slot;
-    *slot = with;
-    VirtualProtect(slot, sizeof *slot, old, &old);
-    return was;
-}
-
 std::string decimal(HWND window) { return std::to_string(static_cast<int>(reinterpret_cast<INT_PTR>(window))); }
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -85,14 +55,15 @@ protected:
         bin.erase(bin.find_last_of('\\') + 1);
         ASSERT_TRUE(CopyFileA((bin + "VTLDBConfig.exe").c_str(), path("VTLDBConfig.exe").c_str(), FALSE));
 
-        slot_ = import_slot(vtl_module(), "SHELL32.dll", "ShellExecuteExA");
-        ASSERT_NE(slot_, nullptr);
         g_launch = SeenLaunch{};
         g_real_shell_execute = reinterpret_cast<decltype(&ShellExecuteExA)>(
-            swap_slot(slot_, reinterpret_cast<void*>(&watch_shell_execute)));
+            swap_import("SHELL32.dll", "ShellExecuteExA", reinterpret_cast<void*>(&watch_shell_execute)));
+        ASSERT_NE(g_real_shell_execute, nullptr);
     }
     void TearDown() override {
-        if (slot_ != nullptr) swap_slot(slot_, reinterpret_cast<void*>(g_real_shell_execute));
+        if (g_real_shell_execute != nullptr) {
+            swap_import("SHELL32.dll", "ShellExecuteExA", reinterpret_cast<void*>(g_real_shell_execute));
+        }
         SetFileAttributesA(path("DbConfigure").c_str(), FILE_ATTRIBUTE_NORMAL);
         for (const char* name : {"DbConfigure", "VTLDBConfig.exe", "VTLDBConfig.test", "VTLDBConfig.received"}) {
             DeleteFileA(path(name).c_str());
@@ -144,7 +115,6 @@ protected:
     }
 
     std::string dir_;
-    void** slot_ = nullptr;
 };
 
 TEST_F(Uninstall, SuccessDeletesTheReadOnlyMarkerAndTheRecord) {
