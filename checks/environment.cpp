@@ -6,12 +6,11 @@
 namespace vtl {
 
 int upgrade_gate(Window owner) {
-    Key key = nullptr;
-    if (reg_open_key(kProductKey, kKeyAllAccess, &key) != 0) return 0;
-    KeyHold hold = hold_key(key);
+    // The key stays open while the message is shown.
+    KeyHold key = hold_key(nullptr);
     ValueBuffer buffer;
     unsigned long size = 0;
-    if (read_value(key, kVersionValue, buffer, &size) != 0) return 0;
+    if (read_product_value(kVersionValue, key, buffer, &size) != 0) return 0;
     // Characters, not numbers: "3.3.10" is older than "3.3.4".
     if (compare_with_literal(buffer, value_text_length(buffer, size), kProductVersion) > 0) {
         show_message(owner,

@@ -24,13 +24,11 @@ bool build_path(char (&path)[kPathBufferSize], const unsigned char* directory, s
 }  // namespace
 
 int is_vtl_installed(Unread) {
-    Key key = nullptr;
-    if (reg_open_key(kProductKey, kKeyAllAccess, &key) != 0) return 0;
     // The key stays open across both tests.
-    KeyHold hold = hold_key(key);
+    KeyHold key = hold_key(nullptr);
     ValueBuffer buffer;
     unsigned long size = 0;
-    if (read_value(key, kInstallPathValue, buffer, &size) != 0) return 0;
+    if (read_product_value(kInstallPathValue, key, buffer, &size) != 0) return 0;
     const std::size_t length = value_text_length(buffer, size);
     // The directory is used as stored: a trailing backslash stays.
     char path[kPathBufferSize];

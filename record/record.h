@@ -16,6 +16,11 @@ constexpr char kInstallPathValue[] = "VTL_Install_Path";
 constexpr char kInstallResultValue[] = "VTL_Install_Result";
 constexpr char kVersionValue[] = "VTL_Version";
 
+// Opens the product key for full access and reads the named value. On
+// success key holds the open key, for the caller to use before it goes; on
+// failure the key is already closed or was never opened.
+long read_product_value(const char* name, KeyHold& key, ValueBuffer& buffer, unsigned long* size);
+
 // 1 when the directory was stored. A failed store clears the whole record.
 // A null directory stores nothing and returns 0.
 int set_product_info(Unread a1, Unread a2, Unread a3, const char* directory, Unread a5);

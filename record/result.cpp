@@ -13,14 +13,13 @@ int save_result(const char* text) {
 }
 
 int check_result(Unread, Unread, Unread, Unread, Unread) {
-    Key key = nullptr;
-    if (reg_open_key(kProductKey, kKeyAllAccess, &key) != 0) return 0;
-    KeyHold hold = hold_key(key);
+    KeyHold key = hold_key(nullptr);
     ValueBuffer buffer;
     unsigned long size = 0;
-    if (read_value(key, kInstallResultValue, buffer, &size) != 0) return 0;
+    // A value that cannot be read (more than the buffer holds) stays.
+    if (read_product_value(kInstallResultValue, key, buffer, &size) != 0) return 0;
     const int result = compare_with_literal(buffer, value_text_length(buffer, size), "1") == 0 ? 1 : 0;
-    reg_delete_value(key, kInstallResultValue);
+    reg_delete_value(key.get(), kInstallResultValue);
     return result;
 }
 
