@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what the build and the tests need, once: the mingw-w64 cross
-# compiler for i686, 32-bit Wine, CMake, GoogleTest sources, locales and
-# NSIS (a real installer host for the tests).
+# compiler for i686, 32-bit Wine, CMake, GoogleTest sources, NSIS (a real
+# installer host for the tests) and a Japanese locale.
 # A machine that has everything returns at once.
 set -eu
 packages="make cmake g++ g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 googletest locales nsis"
@@ -11,11 +11,18 @@ dpkg --print-foreign-architectures | grep -qx i386 || missing="i386"
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
 done
-[ -z "$missing" ] && exit 0
-
-echo "installing:$missing"
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo dpkg --add-architecture i386
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends $packages >/dev/null
+
+if [ -n "$missing" ]; then
+    echo "installing:$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo dpkg --add-architecture i386
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends $packages >/dev/null
+fi
+
+# A Japanese locale, for the Wine tests of code page 932.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf8'; then
+    echo "generating the ja_JP.UTF-8 locale"
+    $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi

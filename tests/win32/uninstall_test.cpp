@@ -48,7 +48,7 @@ protected:
         VtlTest::SetUp();
         char temp[MAX_PATH];
         ASSERT_NE(GetTempPathA(sizeof temp, temp), 0u);
-        dir_ = std::string(temp) + "Tavrosen Vantelio " + std::to_string(GetCurrentProcessId());
+        dir_ = std::string(temp) + leaf();
         ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
         char self[MAX_PATH];
         std::string bin(self, GetModuleFileNameA(nullptr, self, sizeof self));
@@ -72,6 +72,8 @@ protected:
         VtlTest::TearDown();
     }
 
+    // The installation directory's own name, below the temporary folder.
+    virtual std::string leaf() const { return "Tavrosen Vantelio " + std::to_string(GetCurrentProcessId()); }
     std::string path(const char* name) const { return dir_ + "\\" + name; }
     void record() { put_text(kProductKey, "VTL_Install_Path", dir_ + "\\"); }  // trailing backslash is trimmed
     void settings(const std::string& lines) { std::ofstream(path("VTLDBConfig.test")) << lines; }
@@ -211,6 +213,31 @@ TEST_F(Uninstall, HostsComStateIsLeftAsItWas) {
         CoUninitialize();
         if (mode >= 0) CoUninitialize();
     }
+    EXPECT_TRUE(boxes().empty());
+}
+
+// Under code page 932 the directory ends in katakana SO, 83 5C: its trail
+// byte is the backslash's code and must survive the trimming of trailing
+// backslashes. This suite runs in a process of its own under a Japanese
+// locale (see cmake/win32.cmake) and is skipped elsewhere.
+class CodePage932 : public Uninstall {
+protected:
+    void SetUp() override {
+        if (GetACP() != 932) GTEST_SKIP() << "needs the ANSI code page 932";
+        Uninstall::SetUp();
+    }
+    std::string leaf() const override { return "Vantelio \x83\x5C"; }
+};
+
+TEST_F(CodePage932, TheTrailByteOfTheLastCharacterIsNoBackslash) {
+    ASSERT_TRUE(IsDBCSLeadByte(0x83));
+    record();  // "...\Vantelio <83 5C>\": only the last byte is a backslash
+    read_only_marker();
+    EXPECT_EQ(uninstall(nullptr), 1);
+    EXPECT_EQ(g_launch.file, dir_ + "\\VTLDBConfig.exe");
+    EXPECT_EQ(received(), expected_parameters(nullptr));
+    EXPECT_FALSE(exists(path("DbConfigure")));
+    EXPECT_FALSE(key_exists(kVendorKey));
     EXPECT_TRUE(boxes().empty());
 }
 
