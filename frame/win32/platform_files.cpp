@@ -5,6 +5,8 @@
 
 namespace vtl {
 
+static_assert(kFileAttributeNormal == FILE_ATTRIBUTE_NORMAL, "attribute");
+
 bool path_exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool set_file_attributes(const char* path, unsigned long attributes) {

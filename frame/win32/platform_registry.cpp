@@ -6,6 +6,9 @@
 
 namespace vtl {
 
+static_assert(kKeyRead == KEY_READ && kKeyAllAccess == KEY_ALL_ACCESS, "access masks");
+static_assert(kRegSz == REG_SZ && kMbOk == MB_OK, "value type and box style");
+
 namespace {
 HKEY as_hkey(Key key) { return reinterpret_cast<HKEY>(key); }
 }  // namespace

@@ -9,6 +9,12 @@
 
 namespace vtl {
 
+static_assert(kSeeMaskNoCloseProcess == SEE_MASK_NOCLOSEPROCESS && kSwShow == SW_SHOW, "launch");
+static_assert(kInfinite == INFINITE && kWaitFailed == WAIT_FAILED, "wait");
+static_assert(kCoinitApartmentThreaded == COINIT_APARTMENTTHREADED && kCoinitDisableOle1Dde == COINIT_DISABLE_OLE1DDE,
+              "COM");
+static_assert(kSOk == S_OK && kSFalse == S_FALSE, "HRESULT");
+
 namespace {
 HANDLE as_handle(Process process) { return reinterpret_cast<HANDLE>(process); }
 }  // namespace
