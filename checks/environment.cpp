@@ -12,7 +12,7 @@ int upgrade_gate(Window owner) {
     unsigned long size = 0;
     if (read_product_value(kVersionValue, key, buffer, &size) != 0) return 0;
     // Characters, not numbers: "3.3.10" is older than "3.3.4".
-    if (compare_with_literal(buffer, value_text_length(buffer, size), kProductVersion) > 0) {
+    if (compare_with_literal(buffer, size, kProductVersion) > 0) {
         show_message(owner,
                      "Newly version of Tavrosen Vantelio has already been installed. The installation will be "
                      "canceled.");

@@ -24,7 +24,7 @@ bool compare_probe_text(const char* path, const char* name, const char* literal,
     ValueBuffer buffer;
     unsigned long size = 0;
     if (read_from(key, name, buffer, &size) != 0) return false;
-    *order = compare_with_literal(buffer, value_text_length(buffer, size), literal);
+    *order = compare_with_literal(buffer, size, literal);
     return true;
 }
 

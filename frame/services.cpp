@@ -23,9 +23,10 @@ std::size_t value_text_length(const unsigned char* data, unsigned long size) {
     return n;
 }
 
-int compare_with_literal(const unsigned char* text, std::size_t length, const char* literal) {
+int compare_with_literal(const unsigned char* data, unsigned long size, const char* literal) {
+    const std::size_t length = value_text_length(data, size);
     for (std::size_t i = 0;; ++i) {
-        const unsigned a = i < length ? text[i] : 0u;
+        const unsigned a = i < length ? data[i] : 0u;
         const unsigned b = static_cast<unsigned char>(literal[i]);
         if (a != b) return a < b ? -1 : 1;
         if (b == 0) return 0;

@@ -31,10 +31,11 @@ long read_value(Key key, const char* name, ValueBuffer& buffer, unsigned long* s
 // written without a terminator, as this library writes them, has none.
 std::size_t value_text_length(const unsigned char* data, unsigned long size);
 
-// Compares the text (padded with zero bytes beyond its end) with the literal
-// and its terminator, byte by byte as unsigned numbers: below zero when the
-// text is smaller at the first difference, above zero when greater.
-int compare_with_literal(const unsigned char* text, std::size_t length, const char* literal);
+// Compares the text of read data (up to its first zero byte, padded with
+// zero bytes beyond) with the literal and its terminator, byte by byte as
+// unsigned numbers: below zero when the text is smaller at the first
+// difference, above zero when greater.
+int compare_with_literal(const unsigned char* data, unsigned long size, const char* literal);
 
 // Stores the text as REG_SZ with a byte count of its length: no terminator.
 long store_text(Key key, const char* name, const char* text);

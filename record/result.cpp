@@ -18,7 +18,7 @@ int check_result(Unread, Unread, Unread, Unread, Unread) {
     unsigned long size = 0;
     // A value that cannot be read (more than the buffer holds) stays.
     if (read_product_value(kInstallResultValue, key, buffer, &size) != 0) return 0;
-    const int result = compare_with_literal(buffer, value_text_length(buffer, size), "1") == 0 ? 1 : 0;
+    const int result = compare_with_literal(buffer, size, "1") == 0 ? 1 : 0;
     reg_delete_value(key.get(), kInstallResultValue);
     return result;
 }

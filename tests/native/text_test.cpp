@@ -53,7 +53,7 @@ TEST_F(Text, LiteralComparisonPadsTheTextWithZeros) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         const auto* data = reinterpret_cast<const unsigned char*>(row.text.data());
-        const int got = vtl::compare_with_literal(data, row.text.size(), row.literal);
+        const int got = vtl::compare_with_literal(data, static_cast<unsigned long>(row.text.size()), row.literal);
         EXPECT_EQ((got > 0) - (got < 0), row.sign);
     }
 }
