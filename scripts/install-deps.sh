@@ -1,16 +1,20 @@
 #!/bin/sh
 # Installs what the build and the tests need, once: the mingw-w64 cross
 # compiler for i686, 32-bit Wine, CMake, GoogleTest sources, NSIS (a real
-# installer host for the tests) and a Japanese locale.
+# installer host for the tests), clang with libFuzzer, the static analysers,
+# LLVM's MSVC-compatible tools, the signing tool, zip and a Japanese locale.
 # A machine that has everything returns at once.
 set -eu
-packages="make cmake g++ g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 googletest locales nsis"
+packages="make cmake g++ g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 googletest locales nsis
+clang libclang-rt-14-dev lld llvm clang-tidy cppcheck osslsigncode openssl zip"
 
 missing=""
 dpkg --print-foreign-architectures | grep -qx i386 || missing="i386"
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
 done
+# npm may come with a nodejs of its own; Debian's is taken only when none is there.
+command -v npm >/dev/null 2>&1 || { packages="$packages npm"; missing="$missing npm"; }
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 
 if [ -n "$missing" ]; then
