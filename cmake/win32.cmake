@@ -4,7 +4,9 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 
 file(GLOB FRAME_WIN32_SOURCES CONFIGURE_DEPENDS frame/win32/*.cpp)
-set(DLL_IMPORTS kernel32 advapi32 user32 shell32 ole32)
+# shell32 and ole32 are not imported: the uninstall looks its three calls up
+# in the system folder, so loading the DLL does not map them.
+set(DLL_IMPORTS kernel32 advapi32 user32)
 
 add_library(VTLSetup SHARED ${LOGIC_SOURCES} ${FRAME_WIN32_SOURCES} frame/VTLSetup.def)
 set_target_properties(VTLSetup PROPERTIES PREFIX "" OUTPUT_NAME VTLSetup)
@@ -24,8 +26,10 @@ else()
     # statically for the compiler's own helpers.
     target_compile_options(VTLSetup PRIVATE -Os -Wall -Wextra -Werror -fno-exceptions -fno-rtti
         -fno-asynchronous-unwind-tables -fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections)
+    # NO_SEH: the DLL installs no exception handler, and MinGW cannot write
+    # the SafeSEH table a 32-bit image is otherwise checked for.
     target_link_options(VTLSetup PRIVATE -nostdlib -Wl,-e,_DllMain@12 -Wl,--dynamicbase -Wl,--nxcompat
-        -Wl,--gc-sections -s)
+        -Wl,--no-seh -Wl,--gc-sections -s)
     target_link_libraries(VTLSetup PRIVATE ${DLL_IMPORTS} gcc)
 endif()
 
