@@ -79,8 +79,8 @@ target_link_options(win32_tests PRIVATE -static)
 add_dependencies(win32_tests VTLSetup VTLDBConfig)
 add_test(NAME win32 COMMAND win32_tests --gtest_color=no --gtest_filter=-CodePage932.*)
 set_tests_properties(win32 PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
-# Double-byte text for real: Wine takes its ANSI code page from the Unix
-# locale, and needs the generated locale for non-ASCII file names.
-add_test(NAME win32_cp932 COMMAND win32_tests --gtest_color=no --gtest_filter=CodePage932.*)
+# Double-byte text for real, under a Japanese locale (see the script).
+add_test(NAME win32_cp932 COMMAND sh ${PROJECT_SOURCE_DIR}/tests/win32/cp932.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+    $<TARGET_FILE:win32_tests>)
 set_tests_properties(win32_cp932 PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin
-    ENVIRONMENT "LC_ALL=ja_JP.UTF-8" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

@@ -265,20 +265,25 @@ ULONGLONG thread_cpu_ms() {
 }
 
 TEST_F(Uninstall, WhileTheConfiguratorRunsTheCallerBlocksWithoutCpu) {
-    // First prove the measure sees a thread that works.
-    ULONGLONG cpu = thread_cpu_ms();
-    const ULONGLONG spin_until = GetTickCount64() + 200;
-    while (GetTickCount64() < spin_until) {
-    }
-    ASSERT_GE(thread_cpu_ms() - cpu, 100u) << "GetThreadTimes does not count this thread's time";
-
     record();
-    settings("delay=1500\n");
-    cpu = thread_cpu_ms();
+    settings("delay=1000\n");
+    ULONGLONG cpu = thread_cpu_ms();
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(uninstall(nullptr), 1);
-    EXPECT_GE(GetTickCount64() - start, 1450u) << "returned before the configurator ended";
-    EXPECT_LT(thread_cpu_ms() - cpu, 400u) << "the wait polls";
+    const ULONGLONG wall = GetTickCount64() - start;
+    const ULONGLONG waiting = thread_cpu_ms() - cpu;
+    EXPECT_GE(wall, 950u) << "returned before the configurator ended";
+
+    // What a polling wait would get over the same time on this machine,
+    // however busy it is: a spin of the same length.
+    cpu = thread_cpu_ms();
+    const ULONGLONG spin_until = GetTickCount64() + wall;
+    while (GetTickCount64() < spin_until) {
+    }
+    const ULONGLONG spinning = thread_cpu_ms() - cpu;
+    ASSERT_GT(spinning, 0u) << "GetThreadTimes does not count this thread's time";
+    EXPECT_LT(waiting, spinning / 2) << "the wait polls: " << waiting << " ms of CPU against " << spinning
+                                     << " ms for a spin of " << wall << " ms";
     EXPECT_TRUE(boxes().empty());
 }
 
@@ -302,14 +307,23 @@ TEST_F(Uninstall, HostsComStateIsLeftAsItWas) {
 // Under code page 932 the directory ends in katakana SO, 83 5C: its trail
 // byte is the backslash's code and must survive the trimming of trailing
 // backslashes. This suite runs in a process of its own under a Japanese
-// locale (see cmake/win32.cmake) and is skipped elsewhere.
+// locale (tests/win32/cp932.sh), which skips it only on a machine where
+// that locale is not generated.
 class CodePage932 : public Uninstall {
 protected:
     void SetUp() override {
-        if (GetACP() != 932) GTEST_SKIP() << "needs the ANSI code page 932";
+        if (GetEnvironmentVariableA("VTL_NO_JA_LOCALE", nullptr, 0) != 0) {
+            GTEST_SKIP() << "the ja_JP.UTF-8 locale is not generated here";
+        }
+        ASSERT_EQ(GetACP(), 932u) << "Wine did not take code page 932 from the Japanese locale";
         Uninstall::SetUp();
+        set_up_ = true;
+    }
+    void TearDown() override {
+        if (set_up_) Uninstall::TearDown();
     }
     std::string leaf() const override { return "Vantelio \x83\x5C"; }
+    bool set_up_ = false;
 };
 
 TEST_F(CodePage932, TheTrailByteOfTheLastCharacterIsNoBackslash) {
