@@ -52,6 +52,20 @@ add_dependencies(vtlhost VTLSetup)
 add_executable(VTLDBConfig tools/vtldbconfig/vtldbconfig.cpp)
 target_link_options(VTLDBConfig PRIVATE -static -mwindows)
 
+# make bench: what loading the DLL and each export's main path cost under
+# Wine, against nsExec.dll, a DLL importing kernel32 alone and the bare
+# Win32 calls. Built with everything, never run by ctest.
+add_library(bench_plain SHARED tools/bench/plain_dll.cpp)
+set_target_properties(bench_plain PROPERTIES PREFIX "")
+target_link_options(bench_plain PRIVATE -nostdlib -Wl,-e,_DllMain@12 -s)
+target_link_libraries(bench_plain PRIVATE kernel32)
+add_executable(bench_load tools/bench/bench_load.cpp)
+target_link_options(bench_load PRIVATE -static)
+add_executable(bench_calls tools/bench/bench_calls.cpp)
+target_link_libraries(bench_calls PRIVATE advapi32 shell32 ole32)
+target_link_options(bench_calls PRIVATE -static)
+add_dependencies(bench_calls VTLSetup VTLDBConfig)
+
 # A real installer as the host, when makensis is there (make test installs it).
 find_program(MAKENSIS makensis)
 if(MAKENSIS)
