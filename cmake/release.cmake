@@ -76,11 +76,13 @@ else()
     message(STATUS "No llvm-dlltool, clang or lld-link: the VTLSetup.lib host is not built")
 endif()
 
-# The release's two checks that need the whole build: two builds in other
-# folders give the same bytes, and a signed DLL still verifies and loads.
-add_test(NAME reproducible COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/reproducible.sh
-    ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/reproducible)
-if(EXISTS ${GTEST_SOURCE_DIR}/CMakeLists.txt)
-    add_test(NAME signing COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/signing.sh
-        $<TARGET_FILE:VTLSetup> ${PROJECT_BINARY_DIR}/bin/win32_tests.exe ${PROJECT_BINARY_DIR}/signing)
+# The release's two checks that need the Linux build machine: two builds in
+# other folders give the same bytes, and a signed DLL still verifies and loads.
+if(CMAKE_CROSSCOMPILING)
+    add_test(NAME reproducible COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/reproducible.sh
+        ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/reproducible ${PROJECT_BINARY_DIR})
+    if(EXISTS ${GTEST_SOURCE_DIR}/CMakeLists.txt)
+        add_test(NAME signing COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/signing.sh
+            $<TARGET_FILE:VTLSetup> ${PROJECT_BINARY_DIR}/bin/win32_tests.exe ${PROJECT_BINARY_DIR}/signing)
+    endif()
 endif()

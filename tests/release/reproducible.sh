@@ -1,11 +1,13 @@
 #!/bin/sh
 # Builds the release's binaries twice, from two copies of the sources in
 # folders of different names and lengths, a few seconds apart, and compares
-# them byte for byte: no time stamp and no path may get into any of them.
-# usage: reproducible.sh SOURCE WORKDIR
+# them byte for byte, and with those of the build under test when one is
+# named: no time stamp and no path may get into any of them.
+# usage: reproducible.sh SOURCE WORKDIR [BUILD_UNDER_TEST]
 set -eu
 src=$(cd "$1" && pwd)
 work=$2
+tested=${3:-}
 rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
@@ -41,6 +43,10 @@ for f in $files; do
     if ! cmp -s "$one" "$two"; then
         echo "differs between the two builds: $f"
         cmp -l "$one" "$two" | head -5
+        status=1
+    fi
+    if [ -n "$tested" ] && ! cmp -s "$one" "$tested/$f"; then
+        echo "differs from the build under test: $f"
         status=1
     fi
     # A build path would make the release depend on where it was built.
