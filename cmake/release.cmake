@@ -47,6 +47,11 @@ foreach(lang c cpp)
     set_tests_properties(import_lib_mingw_${lang} PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 endforeach()
 set_target_properties(import_host_c PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+# And compiled once as C89, the oldest C a host may be written in.
+add_library(import_host_c89 OBJECT tests/import/import_host.c)
+target_include_directories(import_host_c89 PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_options(import_host_c89 PRIVATE -Wall -Wextra -Werror -pedantic)
+set_target_properties(import_host_c89 PROPERTIES C_STANDARD 90 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
 
 # The same host linked through VTLSetup.lib by LLVM's MSVC-compatible
 # linker, with no C runtime at all: kernel32 and user32 come from import

@@ -15,6 +15,10 @@
 
 #include <windows.h>
 
+#ifdef _WIN64
+#error "VTLSetup.dll is a 32-bit x86 DLL: build the host for 32-bit x86"
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
