@@ -38,7 +38,7 @@ add_custom_target(import_libs ALL DEPENDS ${IMPORT_LIBS})
 # strictly: the header must compile warning-free in both.
 foreach(lang c cpp)
     add_executable(import_host_${lang} tests/import/import_host.${lang})
-    target_include_directories(import_host_${lang} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_include_directories(import_host_${lang} PRIVATE ${PROJECT_SOURCE_DIR}/include)
     target_compile_options(import_host_${lang} PRIVATE -Wall -Wextra -Werror -pedantic)
     target_link_libraries(import_host_${lang} PRIVATE ${SDK_DIR}/lib/libVTLSetup.dll.a)
     target_link_options(import_host_${lang} PRIVATE -static)
@@ -49,7 +49,7 @@ endforeach()
 set_target_properties(import_host_c PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
 # And compiled once as C89, the oldest C a host may be written in.
 add_library(import_host_c89 OBJECT tests/import/import_host.c)
-target_include_directories(import_host_c89 PRIVATE ${PROJECT_SOURCE_DIR})
+target_include_directories(import_host_c89 PRIVATE ${PROJECT_SOURCE_DIR}/include)
 target_compile_options(import_host_c89 PRIVATE -Wall -Wextra -Werror -pedantic)
 set_target_properties(import_host_c89 PROPERTIES C_STANDARD 90 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
 
@@ -66,7 +66,7 @@ if(LLVM_DLLTOOL AND CLANG AND LLD_LINK)
         COMMAND ${LLVM_DLLTOOL} -m i386 -k -d ${IMPORT_DIR}/kernel32.def -l kernel32.lib
         COMMAND ${LLVM_DLLTOOL} -m i386 -k -d ${IMPORT_DIR}/user32.def -l user32.lib
         COMMAND ${CLANG} --target=i686-w64-windows-gnu -std=c99 -O1 -Wall -Wextra -Werror -pedantic
-            -DVTL_HOST_NO_CRT -I${PROJECT_SOURCE_DIR} -c ${IMPORT_DIR}/import_host.c -o import_host.obj
+            -DVTL_HOST_NO_CRT -I${PROJECT_SOURCE_DIR}/include -c ${IMPORT_DIR}/import_host.c -o import_host.obj
         COMMAND ${LLD_LINK} /nologo /nodefaultlib /entry:host_entry /subsystem:console /out:${MSVC_HOST}
             import_host.obj ${SDK_DIR}/lib/VTLSetup.lib kernel32.lib user32.lib
         WORKING_DIRECTORY ${SDK_DIR}/msvc

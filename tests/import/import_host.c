@@ -6,7 +6,7 @@
  * prerequisites or a record. Built as C, as C++ and for the MSVC target
  * without a C runtime, so it uses nothing but kernel32 and user32.
  */
-#include "include/VTLSetup.h"
+#include "VTLSetup.h"
 
 static int failures;
 static int boxes;
