@@ -1,15 +1,40 @@
 #!/bin/sh
-# Builds the NSIS host installer around the DLL, runs it silently under Wine
-# and compares what it wrote with what an installer author expects.
-# usage: run.sh DLL CONFIGURATOR WORKDIR
+# Builds the include test installer twice, Unicode and ANSI, runs it and then
+# its uninstaller silently under Wine, each watched by boxwatcher, and
+# compares what they wrote and showed with what an installer author expects.
+# usage: run.sh DLL CONFIGURATOR BOXWATCHER WORKDIR
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+top=$here/../..
 dll=$1
 configurator=$2
-work=$3
-mkdir -p "$work"
-rm -f "$work/results.txt"
-makensis -V2 "-DOUT=$work/nsis_host.exe" "-DDLL=$dll" "-DDBCONFIG=$configurator" "$here/host.nsi"
-"$here/../../cmake/wine-run.sh" "$work/nsis_host.exe" /S
-tr -d '\r' < "$work/results.txt" | diff -u "$here/expected.txt" -
-echo "nsis host: every result as expected"
+watcher=$3
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+watch() { "$top/cmake/wine-run.sh" "$watcher" --timeout 60000 "$@" >/dev/null || true; }
+
+status=0
+for unicode in true false; do
+    work=$4/include-$unicode
+    rm -rf "$work"
+    mkdir -p "$work"
+    makensis -V2 "-DUNICODE=$unicode" "-DDLL=$dll" "-DINCLUDE=$top/nsis/VTLSetup.nsh" \
+        "-DCONFIGURATOR=$configurator" "-DOUT=$work/include.exe" "-DWORK=$(winpath "$work")" \
+        "$here/include.nsi"
+    watch --log "$(winpath "$work/install.boxes")" -- "$(winpath "$work/include.exe")" /S
+    # Run as a user would: the uninstaller copies itself away and returns.
+    for uninstaller in "$work"/inst*/uninstall.exe; do
+        watch --log "$(winpath "$work/uninstall.boxes")" --last -- "$(winpath "$uninstaller")" /S
+    done
+    {
+        tr -d '\r' < "$work/results.txt"
+        sed 's/^/installer: /' "$work/install.boxes"
+        sed 's/^/uninstaller: /' "$work/uninstall.boxes"
+        ls "$work" | grep -v -e '\.boxes$' -e '^include\.exe$' -e '^results\.txt$' | sed 's/^/left: /'
+    } > "$work.txt"
+    if diff -u "$here/include.expected" "$work.txt"; then
+        echo "nsis include, Unicode $unicode: every call as expected"
+    else
+        status=1
+    fi
+done
+exit $status
