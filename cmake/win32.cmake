@@ -56,8 +56,11 @@ target_link_options(VTLDBConfig PRIVATE -static -mwindows)
 # the NSIS include in an installer and its uninstaller, Unicode and ANSI.
 find_program(MAKENSIS makensis)
 if(MAKENSIS)
-    add_test(NAME nsis_include COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/run.sh $<TARGET_FILE:VTLSetup>
+    add_test(NAME nsis_include COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/include.sh $<TARGET_FILE:VTLSetup>
         $<TARGET_FILE:VTLDBConfig> $<TARGET_FILE:boxwatcher> ${PROJECT_BINARY_DIR}/nsis)
+    # The worked installer, its five runs.
+    add_test(NAME nsis_example COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/example.sh $<TARGET_FILE_DIR:VTLSetup>
+        ${PROJECT_BINARY_DIR}/nsis/example)
 endif()
 
 # GoogleTest for the test programs, linked statically: under Wine a test

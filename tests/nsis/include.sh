@@ -2,7 +2,7 @@
 # Builds the include test installer twice, Unicode and ANSI, runs it and then
 # its uninstaller silently under Wine, each watched by boxwatcher, and
 # compares what they wrote and showed with what an installer author expects.
-# usage: run.sh DLL CONFIGURATOR BOXWATCHER WORKDIR
+# usage: include.sh DLL CONFIGURATOR BOXWATCHER WORKDIR
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 top=$here/../..
