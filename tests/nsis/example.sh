@@ -56,10 +56,15 @@ uninstall() { run --last -- "$dir\\Uninstall.exe" /S; }
 installed() { (cd "$bin" && wine vtlhost.exe IsVTLInstalled) | tr -d '\r' | sed -n 's/.*returned /IsVTLInstalled=/p'; }
 outcome() { mkdir -p "$unix_dir" && printf 'outcome=%s\r\n' "$1" > "$unix_dir/VTLDBConfig.test"; }
 
+# Built in the release layout, so the default paths of the example and of
+# the include are the ones that find the DLL and the configurator.
 rm -rf "$work"
-mkdir -p "$work"
-makensis -V2 "-DVTLSETUP_SOURCE=$bin/VTLSetup.dll" "-DVTLDBCONFIG=$bin/VTLDBConfig.exe" -DWEB_ACCOUNT=Users \
-    "-DOUTFILE=$work/VantelioSetup.exe" "$top/examples/nsis/Vantelio.nsi"
+mkdir -p "$work/release/bin" "$work/release/nsis" "$work/release/tools"
+cp "$bin/VTLSetup.dll" "$work/release/bin/"
+cp "$bin/VTLDBConfig.exe" "$work/release/tools/"
+cp "$top/nsis/VTLSetup.nsh" "$work/release/nsis/"
+cp -R "$top/examples" "$work/release/"
+makensis -V2 -DWEB_ACCOUNT=Users "-DOUTFILE=$work/VantelioSetup.exe" "$work/release/examples/nsis/Vantelio.nsi"
 cleanup
 trap cleanup EXIT
 prerequisites
