@@ -2,27 +2,27 @@
 ;     VTLSetup.nsh
 ; ---------------------
 ;
-; Calls VTLSetup.dll from an NSIS 3 installer or uninstaller, Unicode or
-; ANSI, in sections and functions alike. No set-up line is needed: the DLL
-; is embedded at compile time and put in $PLUGINSDIR on first use.
+; Calls VTLSetup.dll from a 32-bit NSIS 3 installer or uninstaller, Unicode
+; or ANSI, in sections and functions alike. No set-up line is needed: the
+; DLL is embedded at compile time and put in $PLUGINSDIR on first use.
 ;
-;   !define VTLSETUP_SOURCE "bin\VTLSetup.dll"   ; optional, before !include;
-;                                                ; default: ..\bin\VTLSetup.dll
-;                                                ; beside this file's folder
+;   !define VTLSETUP_SOURCE "VTLSetup.dll" ; optional: the DLL to embed;
+;                                          ; default: bin\VTLSetup.dll in the
+;                                          ; folder above this file's, as in
+;                                          ; the release
 ;   !include "VTLSetup.nsh"
 ;
-;   ${VTLCheckEnvironment} $0          ; 1: go on; 0: refused (a box was shown,
-;                                      ;    owned by $HWNDPARENT, 0 when silent)
-;   ${VTLIsInstalled} $0               ; 1: Web.config and DbConfigure are in
-;                                      ;    the recorded folder
+;   ${VTLCheckEnvironment} $0          ; 1: go on; 0: refused, after a box
+;   ${VTLIsInstalled} $0               ; 1: the recorded folder holds
+;                                      ;    Web.config and DbConfigure
 ;   ${VTLSetProductInfo} "$INSTDIR" $0 ; 1: folder recorded
 ;   ${VTLSaveResult} "1" $0            ; always 0
-;   ${VTLCheckResult} $0               ; 1: the pending result was "1" (consumed)
+;   ${VTLCheckResult} $0               ; 1: the pending result was "1";
+;                                      ;    consumed either way
 ;   ${VTLClearProductInfo} $0          ; always 1: the record is gone
-;   ${VTLUnInstall} $0                 ; 1: database removed, record cleared;
-;                                      ;    waits for VTLDBConfig.exe in the
-;                                      ;    recorded folder; boxes owned by
-;                                      ;    $HWNDPARENT
+;   ${VTLUnInstall} $0                 ; 1: the recorded folder's
+;                                      ;    VTLDBConfig.exe removed the
+;                                      ;    database; record cleared
 ;   ${VTLSetDirAccess} "$INSTDIR" "IIS_IUSRS" $0
 ;                                      ; 0: full access granted, inherited;
 ;                                      ;    else the error code, after a box
@@ -31,8 +31,9 @@
 ; else changes: no other register, no stack entry, not the error flag. A
 ; result of "error" means the DLL could not be loaded.
 ;
-; CheckEnvironment, VTLUnInstall and SetDirAccess can show a message box,
-; and it waits for a click even in a silent install (/S does not close it).
+; CheckEnvironment's and VTLUnInstall's boxes are owned by $HWNDPARENT (no
+; window yet in .onInit, none in a silent install). Every box of the DLL
+; waits for a click, even in a silent install: /S does not close it.
 ;
 ; Why the DLL never holds $INSTDIR: it is extracted to $PLUGINSDIR (under
 ; $TEMP, removed when the installer or uninstaller ends) and called there by
