@@ -26,7 +26,7 @@ for unicode in true false; do
         watch --log "$(winpath "$work/uninstall.boxes")" --last -- "$(winpath "$uninstaller")" /S
     done
     {
-        tr -d '\r' < "$work/results.txt"
+        tr -d '\r' 2>/dev/null < "$work/results.txt" || echo "no results.txt"
         sed 's/^/installer: /' "$work/install.boxes"
         sed 's/^/uninstaller: /' "$work/uninstall.boxes"
         ls "$work" | grep -v -e '\.boxes$' -e '^include\.exe$' -e '^results\.txt$' | sed 's/^/left: /'
