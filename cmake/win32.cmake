@@ -44,6 +44,10 @@ target_link_libraries(vtlhost PRIVATE boxwatch)
 target_link_options(vtlhost PRIVATE -static)
 add_dependencies(vtlhost VTLSetup)
 
+# Runs an installer and reads and answers the boxes its processes show.
+add_executable(boxwatcher tools/boxwatcher/boxwatcher.cpp)
+target_link_options(boxwatcher PRIVATE -static)
+
 # The stand-in database configurator, a windowless program like the real one.
 add_executable(VTLDBConfig tools/vtldbconfig/vtldbconfig.cpp)
 target_link_options(VTLDBConfig PRIVATE -static -mwindows)
