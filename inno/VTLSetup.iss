@@ -54,7 +54,7 @@ function VTLSetup_SaveResult(Text: AnsiString): Integer;
 function VTLSetup_SetDirAccess(Folder, Account: String): Integer;
   external 'SetDirAccess@files:VTLSetup.dll cdecl setuponly';
 function VTLSetup_UnInstall(Wnd: HWND; Unread2, Unread3, Unread4, Unread5: Integer): Integer;
-  external 'VTLUnInstall@{app}\VTLSetup.dll stdcall uninstallonly';
+  external 'VTLUnInstall@{app}\VTLSetup.dll stdcall delayload uninstallonly';
 
 function VTLCheckEnvironment(Wnd: HWND): Integer;
 begin
