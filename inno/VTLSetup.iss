@@ -1,8 +1,9 @@
 ; VTLSetup.iss: VTLSetup.dll for Inno Setup 6 scripts.
 ;
-; Include it before your own [Files] entries, after an optional define of
-; where the DLL lies (default: bin\VTLSetup.dll one folder up from this file,
-; as in the release):
+; Include it before your own [Files] entries (with solid compression Setup
+; then reaches the DLL first), after an optional define of where the DLL
+; lies (default: bin\VTLSetup.dll one folder up from this file, as in the
+; release):
 ;
 ;   #define VTLSetupSource "C:\Kits\VTLSetup\bin\VTLSetup.dll"
 ;   #include "..\..\inno\VTLSetup.iss"

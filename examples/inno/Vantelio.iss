@@ -76,6 +76,7 @@ begin
   Log(Format('SetDirAccess for {#WebAccount}: %d', [ExitCode]));
   if ExitCode <> 0 then
     Exit;
+  VTLCheckResult;  { a report left by an earlier run must not count as this one's }
   Exec(App + '\VTLDBConfig.exe', 'install;;' + IntToStr(WizardForm.Handle) + ';;' + App,
     App, SW_SHOW, ewWaitUntilTerminated, ExitCode);
   Result := VTLCheckResult = 1;
@@ -97,7 +98,7 @@ begin
   RegDeleteKeyIncludingSubkeys(HKLM, 'Software\Microsoft\Windows\CurrentVersion\Uninstall\{#AppId}_is1');
   VTLClearProductInfo;
   RolledBack := True;
-  SuppressibleMsgBox('The database could not be configured. The installation has been undone.',
+  SuppressibleMsgBox('Tavrosen Vantelio could not be set up. The installation has been undone.',
     mbCriticalError, MB_OK, IDOK);
 end;
 
