@@ -24,6 +24,7 @@
   #define VTLInclude "..\..\inno\VTLSetup.iss"
 #endif
 #define AppId "Tavrosen Vantelio"
+; The version this installer installs: CheckEnvironment refuses to go over a newer one.
 #define AppVersion "3.3.4"
 
 ; Brings VTLSetup.dll (installed into {app} for the uninstaller) and the

@@ -2,7 +2,8 @@
 # Inno Setup as the host, silently under Wine, every box read and answered by
 # boxwatcher and every run bounded by its time-out.
 #   host     the include test: tests/inno/host.iss calls every function
-#            and its uninstaller VTLUnInstall from the installed copy
+#            and its uninstaller VTLUnInstall from the installed copy;
+#            tests/inno/nocall.iss never calls VTLUnInstall
 #   example  the worked installer examples/inno/Vantelio.iss, through the
 #            life of an installation
 # usage: run.sh host|example BINDIR ISCC WORKDIR
