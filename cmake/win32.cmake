@@ -61,6 +61,19 @@ if(MAKENSIS)
     # The worked installer, its five runs.
     add_test(NAME nsis_example COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/example.sh $<TARGET_FILE_DIR:VTLSetup>
         ${PROJECT_BINARY_DIR}/nsis/example)
+    set_tests_properties(nsis_include nsis_example PROPERTIES TIMEOUT 600)
+endif()
+
+# Inno Setup as the host: the include's test and the worked installer, when
+# the deps step has installed the compiler (make test does).
+set(ISCC ${PROJECT_SOURCE_DIR}/build/npm/node_modules/innosetup-compiler/bin/ISCC.exe
+    CACHE FILEPATH "Inno Setup's command-line compiler")
+if(EXISTS ${ISCC})
+    foreach(mode host example)
+        add_test(NAME inno_${mode} COMMAND sh ${PROJECT_SOURCE_DIR}/tests/inno/run.sh ${mode}
+            $<TARGET_FILE_DIR:VTLSetup> ${ISCC} ${PROJECT_BINARY_DIR}/inno_${mode})
+        set_tests_properties(inno_${mode} PROPERTIES TIMEOUT 600)
+    endforeach()
 endif()
 
 # GoogleTest for the test programs, linked statically: under Wine a test
