@@ -64,7 +64,7 @@ cp "$bin/VTLSetup.dll" "$work/release/bin/"
 cp "$bin/VTLDBConfig.exe" "$work/release/tools/"
 cp "$top/nsis/VTLSetup.nsh" "$work/release/nsis/"
 cp -R "$top/examples" "$work/release/"
-makensis -V2 -DWEB_ACCOUNT=Users "-DOUTFILE=$work/VantelioSetup.exe" "$work/release/examples/nsis/Vantelio.nsi"
+makensis -V2 -WX -DWEB_ACCOUNT=Users "-DOUTFILE=$work/VantelioSetup.exe" "$work/release/examples/nsis/Vantelio.nsi"
 cleanup
 trap cleanup EXIT
 prerequisites

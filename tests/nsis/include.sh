@@ -17,7 +17,8 @@ for unicode in true false; do
     work=$4/include-$unicode
     rm -rf "$work"
     mkdir -p "$work"
-    makensis -V2 "-DUNICODE=$unicode" "-DDLL=$dll" "-DINCLUDE=$top/nsis/VTLSetup.nsh" \
+    # -WX: a warning from the include would fail authors who build that way.
+    makensis -V2 -WX "-DUNICODE=$unicode" "-DDLL=$dll" "-DINCLUDE=$top/nsis/VTLSetup.nsh" \
         "-DCONFIGURATOR=$configurator" "-DOUT=$work/include.exe" "-DWORK=$(winpath "$work")" \
         "$here/include.nsi"
     watch --log "$(winpath "$work/install.boxes")" -- "$(winpath "$work/include.exe")" /S
