@@ -1,7 +1,7 @@
 ; VTLSetup.nsh in a real installer and its real uninstaller: every macro once
 ; on its main path, in sections and in functions. Each call must leave every
 ; register but its result, the stack and the error flag as they were; a call
-; that does not writes a line saying so into results.txt, which run.sh
+; that does not writes a line saying so into results.txt, which include.sh
 ; compares with what an author expects.
 ; Defines: UNICODE (true|false); DLL, INCLUDE, CONFIGURATOR, OUT (paths for
 ; makensis); WORK (the same folder as OUT's, as the installer sees it: it
@@ -76,11 +76,11 @@ Var Top
   StrCpy ${_out} $OutBefore
   Pop $Top
   !insertmacro Line "${_label}=$Result"
-  StrCmp $Errors ${_errors} +2
+  StrCmpS $Errors ${_errors} +2
     !insertmacro Line "${_label}: the error flag changed"
-  StrCmp "${REGISTERS}" $Before +2
+  StrCmpS "${REGISTERS}" $Before +2
     !insertmacro Line "${_label}: a register changed"
-  StrCmp $Top "marker" +2
+  StrCmpS $Top "marker" +2
     !insertmacro Line "${_label}: the stack changed"
 !macroend
 
@@ -120,7 +120,7 @@ Section
   StrCpy $0 "$INSTDIR\"
   !insertmacro Checked SetProductInfo set $0 '${VTLSetProductInfo} "$0" $0'
   ReadRegStr $Result HKLM "Software\Tavrosen\Vantelio" "VTL_Install_Path"
-  ${If} $Result == "$INSTDIR\"
+  ${If} $Result S== "$INSTDIR\"
     !insertmacro Line "VTL_Install_Path=as given"
   ${Else}
     !insertmacro Line "VTL_Install_Path=$Result"
