@@ -6,9 +6,11 @@
 ;              the database, record the version; any failure rolls back
 ;   uninstall: remove the database through the configurator, then the files
 ;
-; Exit codes: 0 done; 2 refused or rolled back (the reason was shown in a
-; box, which waits for a click even in a silent install).
+; Exit codes: 0 done; 2 refused, rolled back, or an uninstall that kept
+; everything. The DLL's own boxes (a refusal, a failed grant) wait for a
+; click even in a silent install.
 
+; Each of these can be set from the command line: makensis /DWEB_ACCOUNT=...
 !ifndef WEB_ACCOUNT
   !define WEB_ACCOUNT "IIS_IUSRS"                   ; the web server's account
 !endif
