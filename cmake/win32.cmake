@@ -52,12 +52,16 @@ target_link_options(boxwatcher PRIVATE -static)
 add_executable(VTLDBConfig tools/vtldbconfig/vtldbconfig.cpp)
 target_link_options(VTLDBConfig PRIVATE -static -mwindows)
 
-# A real installer as the host, when makensis is there (make test installs it).
+# Real installers as the host, when makensis is there (make test installs it):
+# the NSIS include in an installer and its uninstaller, Unicode and ANSI.
 find_program(MAKENSIS makensis)
 if(MAKENSIS)
-    add_test(NAME nsis_host COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/run.sh $<TARGET_FILE:VTLSetup>
-        $<TARGET_FILE:VTLDBConfig>
-        ${PROJECT_BINARY_DIR}/nsis)
+    add_test(NAME nsis_include COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/include.sh $<TARGET_FILE:VTLSetup>
+        $<TARGET_FILE:VTLDBConfig> $<TARGET_FILE:boxwatcher> ${PROJECT_BINARY_DIR}/nsis)
+    # The worked installer, its five runs.
+    add_test(NAME nsis_example COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/example.sh $<TARGET_FILE_DIR:VTLSetup>
+        ${PROJECT_BINARY_DIR}/nsis/example)
+    set_tests_properties(nsis_include nsis_example PROPERTIES TIMEOUT 600)
 endif()
 
 # Inno Setup as the host: the include's test and the worked installer, when
