@@ -1,6 +1,8 @@
 # make        builds the DLL, the stand-in programs and both test layers
 # make test   installs what is missing, builds, runs every test
 # make demo   installs what is missing, builds, runs the demo under Wine
+# make dist   builds and writes build/dist/VTLSetup-<version>.zip; signed with
+#             SIGN_PFX=<file> SIGN_PASSWORD_FILE=<file> [SIGN_TIMESTAMP_URL=<url>]
 BUILD      := build
 WIN32_DIR  := $(BUILD)/win32
 NATIVE_DIR := $(BUILD)/native
@@ -8,8 +10,10 @@ PREFIX     := $(abspath $(BUILD)/wineprefix)
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 export VTL_WINEPREFIX := $(PREFIX)
+# Passed to the signing step through the environment: file names only.
+export SIGN_PFX SIGN_PASSWORD_FILE SIGN_TIMESTAMP_URL
 
-.PHONY: all build deps prefix test demo clean
+.PHONY: all build deps prefix test demo dist clean
 
 all: build
 
@@ -35,6 +39,10 @@ demo: deps
 	$(MAKE) build
 	$(MAKE) prefix
 	sh scripts/demo.sh $(WIN32_DIR)/bin; status=$$?; WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; exit $$status
+
+dist: deps
+	$(MAKE) build
+	sh scripts/dist.sh $(WIN32_DIR) $(BUILD)/dist
 
 clean:
 	rm -rf $(BUILD)

@@ -24,8 +24,9 @@ else()
     # statically for the compiler's own helpers.
     target_compile_options(VTLSetup PRIVATE -Os -Wall -Wextra -Werror -fno-exceptions -fno-rtti
         -fno-asynchronous-unwind-tables -fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections)
+    # No link time in the headers: two builds of one commit give the same bytes.
     target_link_options(VTLSetup PRIVATE -nostdlib -Wl,-e,_DllMain@12 -Wl,--dynamicbase -Wl,--nxcompat
-        -Wl,--gc-sections -s)
+        -Wl,--gc-sections -s -Wl,--no-insert-timestamp)
     target_link_libraries(VTLSetup PRIVATE ${DLL_IMPORTS} gcc)
 endif()
 
@@ -41,7 +42,8 @@ target_include_directories(boxwatch PUBLIC ${PROJECT_SOURCE_DIR})
 
 add_executable(vtlhost tools/vtlhost/vtlhost.cpp)
 target_link_libraries(vtlhost PRIVATE boxwatch)
-target_link_options(vtlhost PRIVATE -static)
+# Both stand-ins ship in the release zip: stripped, and without link time.
+target_link_options(vtlhost PRIVATE -static -s -Wl,--no-insert-timestamp)
 add_dependencies(vtlhost VTLSetup)
 
 # Runs an installer and reads and answers the boxes its processes show.
@@ -50,7 +52,9 @@ target_link_options(boxwatcher PRIVATE -static)
 
 # The stand-in database configurator, a windowless program like the real one.
 add_executable(VTLDBConfig tools/vtldbconfig/vtldbconfig.cpp)
-target_link_options(VTLDBConfig PRIVATE -static -mwindows)
+target_link_options(VTLDBConfig PRIVATE -static -mwindows -s -Wl,--no-insert-timestamp)
+
+include(cmake/release.cmake)
 
 # Real installers as the host, when makensis is there (make test installs it):
 # the NSIS include in an installer and its uninstaller, Unicode and ANSI.
