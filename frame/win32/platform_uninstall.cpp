@@ -23,14 +23,13 @@ HANDLE as_handle(Process process) { return reinterpret_cast<HANDLE>(process); }
 // By the system folder's full path, so that nothing is searched for in the
 // installer's folder, where a planted copy could lie. Never freed: the shell
 // may still run work of its own after the launch has returned, and a module
-// that is already loaded costs only a reference.
+// that is already loaded costs only a reference. The name comes with its
+// backslash.
 HMODULE system_module(const char* name) {
     char path[MAX_PATH];
-    const UINT length = GetSystemDirectoryA(path, sizeof path);
-    if (length == 0) return nullptr;
-    std::size_t n = length;
-    if (length >= sizeof path || !text_append(path, sizeof path, &n, "\\") ||
-        !text_append(path, sizeof path, &n, name)) {
+    std::size_t n = GetSystemDirectoryA(path, sizeof path);
+    if (n == 0) return nullptr;
+    if (n >= sizeof path || !text_append(path, sizeof path, &n, name)) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return nullptr;
     }
@@ -39,7 +38,7 @@ HMODULE system_module(const char* name) {
 
 // GetProcAddress sets the last error when the name is missing.
 BoundCall find(HMODULE module, const char* name) {
-    return module == nullptr ? nullptr : reinterpret_cast<BoundCall>(GetProcAddress(module, name));
+    return reinterpret_cast<BoundCall>(GetProcAddress(module, name));
 }
 
 }  // namespace
@@ -47,14 +46,11 @@ BoundCall find(HMODULE module, const char* name) {
 bool bind_shell(ShellBinding* shell) {
     // Stops at the first failure, so the last error is that step's own.
     *shell = ShellBinding{};
-    const HMODULE shell32 = system_module("shell32.dll");
-    shell->execute = find(shell32, "ShellExecuteExA");
-    if (shell->execute == nullptr) return false;
-    const HMODULE ole32 = system_module("ole32.dll");
-    shell->initialize = find(ole32, "CoInitializeEx");
-    if (shell->initialize == nullptr) return false;
-    shell->uninitialize = find(ole32, "CoUninitialize");
-    return shell->uninitialize != nullptr;
+    const HMODULE shell32 = system_module("\\shell32.dll");
+    if (shell32 == nullptr || (shell->execute = find(shell32, "ShellExecuteExA")) == nullptr) return false;
+    const HMODULE ole32 = system_module("\\ole32.dll");
+    return ole32 != nullptr && (shell->initialize = find(ole32, "CoInitializeEx")) != nullptr &&
+           (shell->uninitialize = find(ole32, "CoUninitialize")) != nullptr;
 }
 
 bool shell_execute(const ShellBinding& shell, ShellLaunch* launch) {

@@ -109,7 +109,9 @@ TEST(ExportTable, HeaderFlagsAndSize) {
     WIN32_FILE_ATTRIBUTE_DATA file;
     ASSERT_TRUE(GetFileAttributesExA(path, GetFileExInfoStandard, &file));
     EXPECT_EQ(file.nFileSizeHigh, 0u);
-    EXPECT_LE(file.nFileSizeLow, 12u * 1024) << "above the smallest installer plug-ins' class";
+    // A signature is appended to the file and counts for nothing here.
+    const DWORD built = file.nFileSizeLow - directory(IMAGE_DIRECTORY_ENTRY_SECURITY).Size;
+    EXPECT_LE(built, 12u * 1024) << "above the smallest installer plug-ins' class";
 }
 
 TEST(ExportTable, StdcallExportsRemoveTheirOwnArguments) {
