@@ -1,8 +1,8 @@
 // VTLUnInstall: lookup, configurator run, result, clean-up.
 #include "uninstall/uninstall.h"
 
-#include "record/record.h"
 #include "frame/services.h"
+#include "record/record.h"
 #include "uninstall/configurator.h"
 
 namespace vtl {
