@@ -1,19 +1,23 @@
 # make        builds the DLL, the stand-in programs and both test layers
 # make test   installs what is missing, builds, runs every test
 # make demo   installs what is missing, builds, runs the demo under Wine
+# make bench  installs what is missing, builds, prints load and call costs under Wine
 # make dist   builds and writes build/dist/VTLSetup-<version>.zip; signed with
 #             SIGN_PFX=<file> SIGN_PASSWORD_FILE=<file> [SIGN_TIMESTAMP_URL=<url>]
 BUILD      := build
 WIN32_DIR  := $(BUILD)/win32
 NATIVE_DIR := $(BUILD)/native
 PREFIX     := $(abspath $(BUILD)/wineprefix)
+# The benchmark writes prerequisite keys: a prefix of its own keeps the
+# tests' prefix clean.
+BENCH_PREFIX := $(abspath $(BUILD)/benchprefix)
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 export VTL_WINEPREFIX := $(PREFIX)
 # Passed to the signing step through the environment: file names only.
 export SIGN_PFX SIGN_PASSWORD_FILE SIGN_TIMESTAMP_URL
 
-.PHONY: all build deps prefix test demo dist clean
+.PHONY: all build deps prefix test demo bench dist clean
 
 all: build
 
@@ -39,6 +43,11 @@ demo: deps
 	$(MAKE) build
 	$(MAKE) prefix
 	sh scripts/demo.sh $(WIN32_DIR)/bin; status=$$?; WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; exit $$status
+
+bench: deps
+	$(MAKE) build
+	@sh scripts/wine-prefix.sh $(BENCH_PREFIX)
+	VTL_WINEPREFIX=$(BENCH_PREFIX) sh scripts/bench.sh $(WIN32_DIR)/bin; status=$$?; WINEPREFIX=$(BENCH_PREFIX) wineserver -k 2>/dev/null; exit $$status
 
 dist: deps
 	$(MAKE) build

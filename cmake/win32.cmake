@@ -4,7 +4,9 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 
 file(GLOB FRAME_WIN32_SOURCES CONFIGURE_DEPENDS frame/win32/*.cpp)
-set(DLL_IMPORTS kernel32 advapi32 user32 shell32 ole32)
+# shell32 and ole32 are not imported: the uninstall looks its three calls up
+# in the system folder, so loading the DLL does not map them.
+set(DLL_IMPORTS kernel32 advapi32 user32)
 
 add_library(VTLSetup SHARED ${LOGIC_SOURCES} ${FRAME_WIN32_SOURCES} frame/VTLSetup.def)
 set_target_properties(VTLSetup PROPERTIES PREFIX "" OUTPUT_NAME VTLSetup)
@@ -24,9 +26,11 @@ else()
     # statically for the compiler's own helpers.
     target_compile_options(VTLSetup PRIVATE -Os -Wall -Wextra -Werror -fno-exceptions -fno-rtti
         -fno-asynchronous-unwind-tables -fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections)
-    # No link time in the headers: two builds of one commit give the same bytes.
+    # NO_SEH: the DLL installs no exception handler, and MinGW cannot write
+    # the SafeSEH table a 32-bit image is otherwise checked for. No link time
+    # in the headers: two builds of one commit give the same bytes.
     target_link_options(VTLSetup PRIVATE -nostdlib -Wl,-e,_DllMain@12 -Wl,--dynamicbase -Wl,--nxcompat
-        -Wl,--gc-sections -s -Wl,--no-insert-timestamp)
+        -Wl,--no-seh -Wl,--gc-sections -s -Wl,--no-insert-timestamp)
     target_link_libraries(VTLSetup PRIVATE ${DLL_IMPORTS} gcc)
 endif()
 
@@ -53,6 +57,20 @@ target_link_options(boxwatcher PRIVATE -static)
 # The stand-in database configurator, a windowless program like the real one.
 add_executable(VTLDBConfig tools/vtldbconfig/vtldbconfig.cpp)
 target_link_options(VTLDBConfig PRIVATE -static -mwindows -s -Wl,--no-insert-timestamp)
+
+# make bench: what loading the DLL and each export's main path cost under
+# Wine, against nsExec.dll, a DLL importing kernel32 alone and the bare
+# Win32 calls. Built with everything, never run by ctest.
+add_library(bench_plain SHARED tools/bench/plain_dll.cpp)
+set_target_properties(bench_plain PROPERTIES PREFIX "")
+target_link_options(bench_plain PRIVATE -nostdlib -Wl,-e,_DllMain@12 -s)
+target_link_libraries(bench_plain PRIVATE kernel32)
+add_executable(bench_load tools/bench/bench_load.cpp)
+target_link_options(bench_load PRIVATE -static)
+add_executable(bench_calls tools/bench/bench_calls.cpp)
+target_link_libraries(bench_calls PRIVATE advapi32 shell32 ole32)
+target_link_options(bench_calls PRIVATE -static)
+add_dependencies(bench_calls VTLSetup VTLDBConfig)
 
 include(cmake/release.cmake)
 
@@ -99,8 +117,8 @@ target_link_options(win32_tests PRIVATE -static)
 add_dependencies(win32_tests VTLSetup VTLDBConfig)
 add_test(NAME win32 COMMAND win32_tests --gtest_color=no --gtest_filter=-CodePage932.*)
 set_tests_properties(win32 PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
-# Double-byte text for real: Wine takes its ANSI code page from the Unix
-# locale, and needs the generated locale for non-ASCII file names.
-add_test(NAME win32_cp932 COMMAND win32_tests --gtest_color=no --gtest_filter=CodePage932.*)
+# Double-byte text for real, under a Japanese locale (see the script).
+add_test(NAME win32_cp932 COMMAND sh ${PROJECT_SOURCE_DIR}/tests/win32/cp932.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+    $<TARGET_FILE:win32_tests>)
 set_tests_properties(win32_cp932 PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin
-    ENVIRONMENT "LC_ALL=ja_JP.UTF-8" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

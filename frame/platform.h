@@ -136,14 +136,29 @@ struct ShellLaunch {
     Process process;         // hProcess: null unless a process was started
 };
 
+// ShellExecuteExA, CoInitializeEx and CoUninitialize, looked up on each
+// uninstall instead of imported: loading the library then maps neither
+// shell32 nor ole32. Filled by bind_shell; the logic only hands it on.
+using BoundCall = void (*)();
+struct ShellBinding {
+    BoundCall execute;       // ShellExecuteExA
+    BoundCall initialize;    // CoInitializeEx
+    BoundCall uninitialize;  // CoUninitialize
+};
+
+// Loads shell32 and ole32 from the system folder and looks the three calls
+// up. False, with the last error set, when any of it fails; the modules
+// stay loaded either way, for the life of the process.
+bool bind_shell(ShellBinding* shell);
+
 // ShellExecuteExA: true when the call reported success.
-bool shell_execute(ShellLaunch* launch);
+bool shell_execute(const ShellBinding& shell, ShellLaunch* launch);
 // WaitForSingleObject: WAIT_OBJECT_0 and the like, or kWaitFailed.
 unsigned long wait_for_process(Process process, unsigned long timeout);
 void close_process(Process process);
 
 // CoInitializeEx on the calling thread (HRESULT), and CoUninitialize.
-long com_initialize(unsigned long flags);
-void com_uninitialize();
+long com_initialize(const ShellBinding& shell, unsigned long flags);
+void com_uninitialize(const ShellBinding& shell);
 
 }  // namespace vtl

@@ -29,9 +29,12 @@ bool entry_path(const char* directory, const char* name, char (&path)[kEntryPath
 // are taken apart at ";;", not at blanks. False only if it would not fit.
 bool parameter_text(Window owner, const char* directory, char (&text)[kParameterCapacity]);
 
-// Starts the configurator through the shell, owned by owner, and waits
-// without limit for its process to end. False when the launch or the wait
-// failed; the box without owner that says so has then been shown.
-bool run_configurator(Window owner, const char* file, const char* parameters);
+// The head of the box without owner that a failed launch shows.
+constexpr char kLaunchFailure[] = "Error :calling VTLDBConfig.exe failed. ";
+
+// Starts the configurator through the bound shell, owned by owner, and
+// waits without limit for its process to end. False when the launch or the
+// wait failed; the box without owner that says so has then been shown.
+bool run_configurator(const ShellBinding& shell, Window owner, const char* file, const char* parameters);
 
 }  // namespace vtl

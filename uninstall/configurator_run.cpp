@@ -13,7 +13,7 @@ using ProcessHold = std::unique_ptr<ProcessTag, void (*)(Process)>;
 
 }  // namespace
 
-bool run_configurator(Window owner, const char* file, const char* parameters) {
+bool run_configurator(const ShellBinding& shell, Window owner, const char* file, const char* parameters) {
     ShellLaunch launch{};
     // Without SEE_MASK_FLAG_NO_UI: the shell may explain a failed launch in
     // a box of its own before ours.
@@ -26,13 +26,13 @@ bool run_configurator(Window owner, const char* file, const char* parameters) {
     launch.show = kSwShow;
     launch.inst_app = 0;
     launch.process = nullptr;
-    const bool reported = shell_execute(&launch);
+    const bool reported = shell_execute(shell, &launch);
     ProcessHold process(launch.process, close_process);
 
     if (!reported || static_cast<std::int32_t>(launch.inst_app) <= 32) {
         const unsigned long code = last_error();
         process.reset();
-        show_system_error(nullptr, "Error :calling VTLDBConfig.exe failed. ", code);
+        show_system_error(nullptr, kLaunchFailure, code);
         return false;
     }
     // A launch may succeed without a process handle; the wait then fails.

@@ -43,6 +43,16 @@ ProcessNode* node_of(vtl::Process process) {
     return p;
 }
 
+// What the fake's bind hands out; the calls behind the seam refuse any
+// other binding, so a launch or a COM call without a bind aborts the test.
+void bound_entry() {}
+
+void require_bound(const vtl::ShellBinding& shell) {
+    if (shell.execute != bound_entry || shell.initialize != bound_entry || shell.uninitialize != bound_entry) {
+        std::abort();
+    }
+}
+
 }  // namespace
 
 namespace fake {
@@ -61,7 +71,17 @@ int com_uninitializes() { return g_com_uninits; }
 
 namespace vtl {
 
-bool shell_execute(ShellLaunch* launch) {
+bool bind_shell(ShellBinding* shell) {
+    fake::log_call("bind_shell");
+    *shell = ShellBinding{};
+    long code = 0;
+    if (fake::failing("bind_shell", &code)) return false;  // code left as the last error
+    *shell = ShellBinding{bound_entry, bound_entry, bound_entry};
+    return true;
+}
+
+bool shell_execute(const ShellBinding& shell, ShellLaunch* launch) {
+    require_bound(shell);
     fake::log_call(std::string("ShellExecuteExA(") + (launch->file ? launch->file : "null") + ")");
     g_launches.push_back(fake::Launch{launch->mask, launch->owner, text(launch->verb), text(launch->file),
                                       text(launch->parameters), text(launch->directory), launch->show});
@@ -101,13 +121,15 @@ void close_process(Process process) {
     delete p;
 }
 
-long com_initialize(unsigned long flags) {
+long com_initialize(const ShellBinding& shell, unsigned long flags) {
+    require_bound(shell);
     fake::log_call("CoInitializeEx");
     g_com_flags.push_back(flags);
     return g_com_answer;
 }
 
-void com_uninitialize() {
+void com_uninitialize(const ShellBinding& shell) {
+    require_bound(shell);
     fake::log_call("CoUninitialize");
     ++g_com_uninits;
 }

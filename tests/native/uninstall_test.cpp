@@ -112,6 +112,7 @@ TEST_F(Uninstall, SuccessRunsItsStepsInOrder) {
         "RegOpenKeyExA(Software\\Tavrosen\\Vantelio)",  // the lookup
         "RegQueryValueExA(VTL_Install_Path)",
         "RegCloseKey(Software\\Tavrosen\\Vantelio)",
+        "bind_shell",
         "RegOpenKeyExA(Software\\Tavrosen\\Vantelio)",  // the stale result goes
         "RegDeleteValueA(VTL_Install_Result)",
         "RegCloseKey(Software\\Tavrosen\\Vantelio)",
@@ -203,6 +204,21 @@ TEST_F(Uninstall, FailedLaunchShowsTheLastErrorWithoutOwner) {
         EXPECT_EQ(fake::value(kProduct, "VTL_Install_Result"), std::nullopt);
         EXPECT_TRUE(fake::file_attributes("C:\\App\\DbConfigure").has_value());
     }
+}
+
+TEST_F(Uninstall, ShellThatCannotBeBoundIsALaunchFailureThatTouchesNothing) {
+    install("C:\\App\\");
+    fake::put_file("C:\\App\\DbConfigure");
+    fake::put_value(kProduct, "VTL_Install_Result", "1");
+    fake::fail("bind_shell", 126);  // ERROR_MOD_NOT_FOUND
+    EXPECT_EQ(run(657), 0);
+    expect_one_box(kLaunchHead + "126.", nullptr);
+    EXPECT_TRUE(fake::launches().empty());
+    EXPECT_TRUE(fake::com_initialize_flags().empty());
+    EXPECT_EQ(fake::com_uninitializes(), 0);
+    EXPECT_EQ(fake::value(kProduct, "VTL_Install_Path"), "C:\\App\\");
+    EXPECT_EQ(fake::value(kProduct, "VTL_Install_Result"), "1");
+    EXPECT_TRUE(fake::file_attributes("C:\\App\\DbConfigure").has_value());
 }
 
 TEST_F(Uninstall, FailedWaitShowsTheLastErrorWithoutOwner) {

@@ -81,22 +81,37 @@ TEST(ExportTable, NamesAreSortedAndEveryOtherSlotIsEmpty) {
     }
 }
 
-TEST(ExportTable, ImportsOnlyWindowsOwnDllsAndCarriesNoResources) {
-    const std::set<std::string> allowed = {"KERNEL32.DLL", "ADVAPI32.DLL", "USER32.DLL", "SHELL32.DLL",
-                                           "OLE32.DLL"};
+TEST(ExportTable, ImportsOnlyWhatLoadingCostsLittleAndCarriesNoResources) {
+    // shell32 and ole32 are bound by the uninstall when it needs them, never
+    // at load: not imported, not even delay-imported.
+    const std::set<std::string> expected = {"KERNEL32.DLL", "ADVAPI32.DLL", "USER32.DLL"};
     const IMAGE_DATA_DIRECTORY& dir = directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
     const auto* desc = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(image() + dir.VirtualAddress);
-    int count = 0;
-    for (; desc->Name != 0; ++desc, ++count) {
+    std::set<std::string> imported;
+    for (; desc->Name != 0; ++desc) {
         std::string name = reinterpret_cast<const char*>(image() + desc->Name);
         std::transform(name.begin(), name.end(), name.begin(), ::toupper);
-        EXPECT_EQ(allowed.count(name), 1u) << name;
+        imported.insert(name);
     }
-    EXPECT_GT(count, 0);
+    EXPECT_EQ(imported, expected);
+    EXPECT_EQ(directory(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT).VirtualAddress, 0u);
     EXPECT_EQ(directory(IMAGE_DIRECTORY_ENTRY_RESOURCE).VirtualAddress, 0u);
-    const WORD flags = nt_headers()->OptionalHeader.DllCharacteristics;
-    EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE);
-    EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_NX_COMPAT);
+}
+
+TEST(ExportTable, HeaderFlagsAndSize) {
+    // Relocatable, no-execute data, and no exception handler at all (so no
+    // SafeSEH table is missing).
+    EXPECT_EQ(nt_headers()->OptionalHeader.DllCharacteristics,
+              IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE | IMAGE_DLLCHARACTERISTICS_NX_COMPAT |
+                  IMAGE_DLLCHARACTERISTICS_NO_SEH);
+    char path[MAX_PATH];
+    ASSERT_NE(GetModuleFileNameA(vtl_module(), path, sizeof path), 0u);
+    WIN32_FILE_ATTRIBUTE_DATA file;
+    ASSERT_TRUE(GetFileAttributesExA(path, GetFileExInfoStandard, &file));
+    EXPECT_EQ(file.nFileSizeHigh, 0u);
+    // A signature is appended to the file and counts for nothing here.
+    const DWORD built = file.nFileSizeLow - directory(IMAGE_DIRECTORY_ENTRY_SECURITY).Size;
+    EXPECT_LE(built, 12u * 1024) << "above the smallest installer plug-ins' class";
 }
 
 TEST(ExportTable, StdcallExportsRemoveTheirOwnArguments) {

@@ -48,6 +48,56 @@ void* swap_import(const char* dll, const char* function, void* replacement) {
     return previous;
 }
 
+namespace {
+
+// What the DLL's own GetProcAddress hands out instead of the real function.
+struct LookupWatch {
+    HMODULE module;
+    std::string function;
+    void* spy;
+};
+std::vector<LookupWatch> g_lookup_watches;
+decltype(&GetProcAddress) g_real_get_proc_address = nullptr;
+
+FARPROC WINAPI watched_get_proc_address(HMODULE module, LPCSTR name) {
+    // A name below 64 Ki is an ordinal, not a text.
+    if (HIWORD(reinterpret_cast<UINT_PTR>(name)) != 0) {
+        for (const LookupWatch& w : g_lookup_watches) {
+            if (w.module == module && w.function == name) return reinterpret_cast<FARPROC>(w.spy);
+        }
+    }
+    return g_real_get_proc_address(module, name);
+}
+
+}  // namespace
+
+void* watch_call(const char* dll, const char* function, void* spy) {
+    if (import_slot(dll, function) != nullptr) return swap_import(dll, function, spy);
+
+    // Looked up at run time: put the DLL's GetProcAddress behind ours, once.
+    if (g_real_get_proc_address == nullptr) {
+        g_real_get_proc_address = reinterpret_cast<decltype(&GetProcAddress)>(swap_import(
+            "KERNEL32.dll", "GetProcAddress", reinterpret_cast<void*>(&watched_get_proc_address)));
+        if (g_real_get_proc_address == nullptr) return nullptr;
+    }
+    const HMODULE module = LoadLibraryA(dll);  // the DLL's module, kept like the DLL keeps it
+    void* real = module ? reinterpret_cast<void*>(g_real_get_proc_address(module, function)) : nullptr;
+    if (real == nullptr) {
+        ADD_FAILURE() << dll << "!" << function << " does not exist";
+        return nullptr;
+    }
+    void* previous = real;
+    for (auto it = g_lookup_watches.begin(); it != g_lookup_watches.end(); ++it) {
+        if (it->module == module && it->function == function) {
+            previous = it->spy;
+            g_lookup_watches.erase(it);
+            break;
+        }
+    }
+    if (spy != real) g_lookup_watches.push_back(LookupWatch{module, function, spy});
+    return previous;
+}
+
 Called call_export(const char* name, std::initializer_list<unsigned> args) {
     void* fn = vtl_export(name);
     EXPECT_NE(fn, nullptr) << name;

@@ -28,6 +28,14 @@ void* vtl_export(const char* name);
 void** import_slot(const char* dll, const char* function);
 void* swap_import(const char* dll, const char* function, void* replacement);
 
+// Watches the DLL's calls to dll!function wherever the DLL binds it: the
+// slot in its import address table, or the lookup by name through its own
+// GetProcAddress (the uninstall's shell and COM calls). From now on the DLL
+// gets spy in place of the function; the return is what it got before (the
+// real function the first time, for the spy to forward to; null after a
+// test failure). Watching with the real function again ends the watch.
+void* watch_call(const char* dll, const char* function, void* spy);
+
 struct Called {
     int result;
     int left;  // bytes of arguments left on the stack after the return

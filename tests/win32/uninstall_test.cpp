@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/win32/harness.h"
 
@@ -38,6 +39,51 @@ BOOL WINAPI watch_shell_execute(SHELLEXECUTEINFOA* info) {
     return g_launch.result;
 }
 
+// The modules the DLL loads, and the one it is to be refused (none: null).
+std::vector<std::string> g_loads;
+const char* g_refused_module = nullptr;
+decltype(&LoadLibraryA) g_real_load_library = nullptr;
+
+HMODULE WINAPI watch_load_library(LPCSTR name) {
+    g_loads.push_back(name);
+    const size_t leaf = g_loads.back().find_last_of('\\') + 1;
+    if (g_refused_module != nullptr && lstrcmpiA(name + leaf, g_refused_module) == 0) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return g_real_load_library(name);
+}
+
+// The DLL's COM calls, counted on the way to the real ones.
+struct SeenCom {
+    std::vector<DWORD> init_flags;
+    int uninits;
+};
+SeenCom g_com;
+decltype(&CoInitializeEx) g_real_co_initialize = nullptr;
+decltype(&CoUninitialize) g_real_co_uninitialize = nullptr;
+
+HRESULT WINAPI watch_co_initialize(LPVOID reserved, DWORD flags) {
+    g_com.init_flags.push_back(flags);
+    return g_real_co_initialize(reserved, flags);
+}
+
+void WINAPI watch_co_uninitialize() {
+    ++g_com.uninits;
+    g_real_co_uninitialize();
+}
+
+template <typename Fn>
+void watch(const char* dll, const char* function, Fn spy, Fn* real) {
+    *real = reinterpret_cast<Fn>(watch_call(dll, function, reinterpret_cast<void*>(spy)));
+    ASSERT_NE(*real, nullptr) << function;
+}
+
+template <typename Fn>
+void unwatch(const char* dll, const char* function, Fn real) {
+    if (real != nullptr) watch_call(dll, function, reinterpret_cast<void*>(real));
+}
+
 std::string decimal(HWND window) { return std::to_string(static_cast<int>(reinterpret_cast<INT_PTR>(window))); }
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -56,14 +102,19 @@ protected:
         ASSERT_TRUE(CopyFileA((bin + "VTLDBConfig.exe").c_str(), path("VTLDBConfig.exe").c_str(), FALSE));
 
         g_launch = SeenLaunch{};
-        g_real_shell_execute = reinterpret_cast<decltype(&ShellExecuteExA)>(
-            swap_import("SHELL32.dll", "ShellExecuteExA", reinterpret_cast<void*>(&watch_shell_execute)));
-        ASSERT_NE(g_real_shell_execute, nullptr);
+        g_com = SeenCom{};
+        g_loads.clear();
+        g_refused_module = nullptr;
+        watch("SHELL32.dll", "ShellExecuteExA", &watch_shell_execute, &g_real_shell_execute);
+        watch("ole32.dll", "CoInitializeEx", &watch_co_initialize, &g_real_co_initialize);
+        watch("ole32.dll", "CoUninitialize", &watch_co_uninitialize, &g_real_co_uninitialize);
+        watch("KERNEL32.dll", "LoadLibraryA", &watch_load_library, &g_real_load_library);
     }
     void TearDown() override {
-        if (g_real_shell_execute != nullptr) {
-            swap_import("SHELL32.dll", "ShellExecuteExA", reinterpret_cast<void*>(g_real_shell_execute));
-        }
+        unwatch("SHELL32.dll", "ShellExecuteExA", g_real_shell_execute);
+        unwatch("ole32.dll", "CoInitializeEx", g_real_co_initialize);
+        unwatch("ole32.dll", "CoUninitialize", g_real_co_uninitialize);
+        unwatch("KERNEL32.dll", "LoadLibraryA", g_real_load_library);
         SetFileAttributesA(path("DbConfigure").c_str(), FILE_ATTRIBUTE_NORMAL);
         for (const char* name : {"DbConfigure", "VTLDBConfig.exe", "VTLDBConfig.test", "VTLDBConfig.received"}) {
             DeleteFileA(path(name).c_str());
@@ -119,10 +170,21 @@ protected:
     std::string dir_;
 };
 
+std::string system_folder() {
+    char folder[MAX_PATH];
+    return std::string(folder, GetSystemDirectoryA(folder, sizeof folder));
+}
+
 TEST_F(Uninstall, SuccessDeletesTheReadOnlyMarkerAndTheRecord) {
     record();
     read_only_marker();
     EXPECT_EQ(uninstall(test_window()), 1);
+    // The shell and COM come from the system folder by full path, bound
+    // for the launch: nothing is looked for in the host's folder.
+    const std::vector<std::string> loads = {system_folder() + "\\shell32.dll", system_folder() + "\\ole32.dll"};
+    EXPECT_EQ(g_loads, loads);
+    EXPECT_EQ(g_com.init_flags, std::vector<DWORD>{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE});
+    EXPECT_EQ(g_com.uninits, 1);
     expect_launch_record(test_window(), expected_parameters(test_window()));
     EXPECT_EQ(received(), expected_parameters(test_window()));
     EXPECT_FALSE(exists(path("DbConfigure")));
@@ -168,9 +230,30 @@ TEST_F(Uninstall, MissingConfiguratorShowsTheLaunchFailureAfterTheShellsOwnBox) 
     EXPECT_TRUE(exists(path("DbConfigure")));
 }
 
+TEST_F(Uninstall, ModuleThatCannotBeLoadedIsALaunchFailureThatTouchesNothing) {
+    // The shell's, and then COM's with the shell already bound.
+    for (const char* refused : {"shell32.dll", "ole32.dll"}) {
+        SCOPED_TRACE(refused);
+        g_refused_module = refused;
+        record();
+        read_only_marker();
+        put_text(kProductKey, "VTL_Install_Result", "1");
+        EXPECT_EQ(uninstall(test_window()), 0);
+        expect_one_box(kLaunchHead + std::to_string(ERROR_MOD_NOT_FOUND) + ".", nullptr);
+        EXPECT_FALSE(g_launch.called);
+        EXPECT_TRUE(g_com.init_flags.empty());
+        EXPECT_EQ(g_com.uninits, 0);
+        EXPECT_EQ(read_value(kProductKey, "VTL_Install_Path"), dir_ + "\\");
+        EXPECT_EQ(read_value(kProductKey, "VTL_Install_Result"), "1");
+        EXPECT_TRUE(exists(path("DbConfigure")));
+        delete_tree(kVendorKey);
+    }
+}
+
 TEST_F(Uninstall, NoRecordShowsTheLookupMessageOwnedByTheWindow) {
     EXPECT_EQ(uninstall(test_window()), 0);
     EXPECT_FALSE(g_launch.called);
+    EXPECT_TRUE(g_loads.empty());
     expect_one_box(kLookupMessage, test_window());
 }
 
@@ -182,20 +265,25 @@ ULONGLONG thread_cpu_ms() {
 }
 
 TEST_F(Uninstall, WhileTheConfiguratorRunsTheCallerBlocksWithoutCpu) {
-    // First prove the measure sees a thread that works.
-    ULONGLONG cpu = thread_cpu_ms();
-    const ULONGLONG spin_until = GetTickCount64() + 200;
-    while (GetTickCount64() < spin_until) {
-    }
-    ASSERT_GE(thread_cpu_ms() - cpu, 100u) << "GetThreadTimes does not count this thread's time";
-
     record();
-    settings("delay=1500\n");
-    cpu = thread_cpu_ms();
+    settings("delay=1000\n");
+    ULONGLONG cpu = thread_cpu_ms();
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(uninstall(nullptr), 1);
-    EXPECT_GE(GetTickCount64() - start, 1450u) << "returned before the configurator ended";
-    EXPECT_LT(thread_cpu_ms() - cpu, 400u) << "the wait polls";
+    const ULONGLONG wall = GetTickCount64() - start;
+    const ULONGLONG waiting = thread_cpu_ms() - cpu;
+    EXPECT_GE(wall, 950u) << "returned before the configurator ended";
+
+    // What a polling wait would get over the same time on this machine,
+    // however busy it is: a spin of the same length.
+    cpu = thread_cpu_ms();
+    const ULONGLONG spin_until = GetTickCount64() + wall;
+    while (GetTickCount64() < spin_until) {
+    }
+    const ULONGLONG spinning = thread_cpu_ms() - cpu;
+    ASSERT_GT(spinning, 0u) << "GetThreadTimes does not count this thread's time";
+    EXPECT_LT(waiting, spinning / 2) << "the wait polls: " << waiting << " ms of CPU against " << spinning
+                                     << " ms for a spin of " << wall << " ms";
     EXPECT_TRUE(boxes().empty());
 }
 
@@ -219,14 +307,23 @@ TEST_F(Uninstall, HostsComStateIsLeftAsItWas) {
 // Under code page 932 the directory ends in katakana SO, 83 5C: its trail
 // byte is the backslash's code and must survive the trimming of trailing
 // backslashes. This suite runs in a process of its own under a Japanese
-// locale (see cmake/win32.cmake) and is skipped elsewhere.
+// locale (tests/win32/cp932.sh), which skips it only on a machine where
+// that locale is not generated.
 class CodePage932 : public Uninstall {
 protected:
     void SetUp() override {
-        if (GetACP() != 932) GTEST_SKIP() << "needs the ANSI code page 932";
+        if (GetEnvironmentVariableA("VTL_NO_JA_LOCALE", nullptr, 0) != 0) {
+            GTEST_SKIP() << "the ja_JP.UTF-8 locale is not generated here";
+        }
+        ASSERT_EQ(GetACP(), 932u) << "Wine did not take code page 932 from the Japanese locale";
         Uninstall::SetUp();
+        set_up_ = true;
+    }
+    void TearDown() override {
+        if (set_up_) Uninstall::TearDown();
     }
     std::string leaf() const override { return "Vantelio \x83\x5C"; }
+    bool set_up_ = false;
 };
 
 TEST_F(CodePage932, TheTrailByteOfTheLastCharacterIsNoBackslash) {
