@@ -1,6 +1,7 @@
 # make        builds the DLL, the stand-in programs and both test layers
 # make test   installs what is missing, builds, runs every test
 # make demo   installs what is missing, builds, runs the demo under Wine
+# make analyse runs cppcheck and clang-tidy over the library
 BUILD      := build
 WIN32_DIR  := $(BUILD)/win32
 NATIVE_DIR := $(BUILD)/native
@@ -9,7 +10,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 export VTL_WINEPREFIX := $(PREFIX)
 
-.PHONY: all build deps prefix test demo clean
+.PHONY: all build deps prefix analyse test demo clean
 
 all: build
 
@@ -25,7 +26,11 @@ build:
 prefix:
 	@sh scripts/wine-prefix.sh $(PREFIX)
 
+analyse: deps
+	sh scripts/analyse.sh
+
 test: deps
+	sh scripts/analyse.sh
 	$(MAKE) build
 	$(MAKE) prefix
 	cd $(NATIVE_DIR) && ctest --output-on-failure
