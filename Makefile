@@ -2,15 +2,17 @@
 # make test   installs what is missing, builds, runs every test
 # make demo   installs what is missing, builds, runs the demo under Wine
 # make analyse runs cppcheck and clang-tidy over the library
+# make soak   calls every export SOAK_CALLS times under Wine, checking for leaks
 BUILD      := build
 WIN32_DIR  := $(BUILD)/win32
 NATIVE_DIR := $(BUILD)/native
 PREFIX     := $(abspath $(BUILD)/wineprefix)
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+SOAK_CALLS ?= 10000
 
 export VTL_WINEPREFIX := $(PREFIX)
 
-.PHONY: all build deps prefix analyse test demo clean
+.PHONY: all build deps prefix analyse test soak demo clean
 
 all: build
 
@@ -35,6 +37,12 @@ test: deps
 	$(MAKE) prefix
 	cd $(NATIVE_DIR) && ctest --output-on-failure
 	cd $(WIN32_DIR) && ctest --output-on-failure; status=$$?; WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; exit $$status
+
+soak: deps
+	$(MAKE) build
+	$(MAKE) prefix
+	cd $(WIN32_DIR)/bin && VTL_SOAK_CALLS=$(SOAK_CALLS) VTL_WINE_TIMEOUT=7200 ../../../cmake/wine-run.sh \
+		win32_tests.exe --gtest_color=no --gtest_filter=Soak.*; status=$$?; WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; exit $$status
 
 demo: deps
 	$(MAKE) build
