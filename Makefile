@@ -1,9 +1,14 @@
 # make        builds the DLL, the stand-in programs and both test layers
 # make test   installs what is missing, builds, runs every test
 # make demo   installs what is missing, builds, runs the demo under Wine
+<<<<<<< HEAD
 # make bench  installs what is missing, builds, prints load and call costs under Wine
 # make dist   builds and writes build/dist/VTLSetup-<version>.zip; signed with
 #             SIGN_PFX=<file> SIGN_PASSWORD_FILE=<file> [SIGN_TIMESTAMP_URL=<url>]
+=======
+# make analyse runs cppcheck and clang-tidy over the library
+# make soak   calls every export SOAK_CALLS times under Wine, checking for leaks
+>>>>>>> soak
 BUILD      := build
 WIN32_DIR  := $(BUILD)/win32
 NATIVE_DIR := $(BUILD)/native
@@ -12,12 +17,17 @@ PREFIX     := $(abspath $(BUILD)/wineprefix)
 # tests' prefix clean.
 BENCH_PREFIX := $(abspath $(BUILD)/benchprefix)
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+SOAK_CALLS ?= 10000
 
 export VTL_WINEPREFIX := $(PREFIX)
 # Passed to the signing step through the environment: file names only.
 export SIGN_PFX SIGN_PASSWORD_FILE SIGN_TIMESTAMP_URL
 
+<<<<<<< HEAD
 .PHONY: all build deps prefix test demo bench dist clean
+=======
+.PHONY: all build deps prefix analyse test soak demo clean
+>>>>>>> soak
 
 all: build
 
@@ -33,11 +43,21 @@ build:
 prefix:
 	@sh scripts/wine-prefix.sh $(PREFIX)
 
+analyse: deps
+	sh scripts/analyse.sh
+
 test: deps
+	sh scripts/analyse.sh
 	$(MAKE) build
 	$(MAKE) prefix
 	cd $(NATIVE_DIR) && ctest --output-on-failure
 	cd $(WIN32_DIR) && ctest --output-on-failure; status=$$?; WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; exit $$status
+
+soak: deps
+	$(MAKE) build
+	$(MAKE) prefix
+	cd $(WIN32_DIR)/bin && VTL_SOAK_CALLS=$(SOAK_CALLS) VTL_WINE_TIMEOUT=7200 ../../../cmake/wine-run.sh \
+		win32_tests.exe --gtest_color=no --gtest_filter=Soak.*; status=$$?; WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; exit $$status
 
 demo: deps
 	$(MAKE) build

@@ -115,8 +115,11 @@ target_include_directories(win32_tests PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(win32_tests PRIVATE boxwatch gtest_main ole32)
 target_link_options(win32_tests PRIVATE -static)
 add_dependencies(win32_tests VTLSetup VTLDBConfig)
-add_test(NAME win32 COMMAND win32_tests --gtest_color=no --gtest_filter=-CodePage932.*)
+add_test(NAME win32 COMMAND win32_tests --gtest_color=no --gtest_filter=-CodePage932.*:Soak.*)
 set_tests_properties(win32 PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+# A short soak; make soak runs the long one (VTL_SOAK_CALLS calls per export).
+add_test(NAME win32_soak COMMAND win32_tests --gtest_color=no --gtest_filter=Soak.*)
+set_tests_properties(win32_soak PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin ENVIRONMENT "VTL_SOAK_CALLS=100")
 # Double-byte text for real, under a Japanese locale (see the script).
 add_test(NAME win32_cp932 COMMAND sh ${PROJECT_SOURCE_DIR}/tests/win32/cp932.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
     $<TARGET_FILE:win32_tests>)

@@ -19,7 +19,7 @@ constexpr std::size_t kEntryPathCapacity = (kInstallDirCapacity - 1) + 1 + (size
 // "uninstall", the window in decimal and the directory four times, with
 // ";;" between them.
 constexpr std::size_t kParameterCapacity =
-    (sizeof "uninstall" - 1) + 5 * 2 + (kDecimalCapacity - 1) + 4 * (kInstallDirCapacity - 1) + 1;
+    (sizeof "uninstall" - 1) + 5 * (sizeof ";;" - 1) + (kDecimalCapacity - 1) + 4 * (kInstallDirCapacity - 1) + 1;
 
 // directory + "\" + name. False only if it would not fit, which no directory
 // the lookup yields can cause.
