@@ -1,14 +1,11 @@
 # make        builds the DLL, the stand-in programs and both test layers
 # make test   installs what is missing, builds, runs every test
 # make demo   installs what is missing, builds, runs the demo under Wine
-<<<<<<< HEAD
 # make bench  installs what is missing, builds, prints load and call costs under Wine
 # make dist   builds and writes build/dist/VTLSetup-<version>.zip; signed with
 #             SIGN_PFX=<file> SIGN_PASSWORD_FILE=<file> [SIGN_TIMESTAMP_URL=<url>]
-=======
 # make analyse runs cppcheck and clang-tidy over the library
 # make soak   calls every export SOAK_CALLS times under Wine, checking for leaks
->>>>>>> soak
 BUILD      := build
 WIN32_DIR  := $(BUILD)/win32
 NATIVE_DIR := $(BUILD)/native
@@ -23,11 +20,7 @@ export VTL_WINEPREFIX := $(PREFIX)
 # Passed to the signing step through the environment: file names only.
 export SIGN_PFX SIGN_PASSWORD_FILE SIGN_TIMESTAMP_URL
 
-<<<<<<< HEAD
-.PHONY: all build deps prefix test demo bench dist clean
-=======
-.PHONY: all build deps prefix analyse test soak demo clean
->>>>>>> soak
+.PHONY: all build deps prefix analyse test soak demo bench dist clean
 
 all: build
 
