@@ -26,6 +26,11 @@ int wide_to_multi_byte(unsigned code_page, unsigned long flags, const char16_t* 
                                nullptr, nullptr);
 }
 
+int multi_byte_to_wide(unsigned code_page, unsigned long flags, const char* text, int length, char16_t* out,
+                       int out_size) {
+    return MultiByteToWideChar(code_page, flags, text, length, reinterpret_cast<LPWSTR>(out), out_size);
+}
+
 unsigned long get_named_security_info(const char* name, ObjectType type, unsigned long info, Acl* dacl,
                                       SecurityDescriptor* descriptor) {
     PACL d = nullptr;

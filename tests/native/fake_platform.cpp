@@ -178,6 +178,7 @@ void log_call(const std::string& entry) { g_log.push_back(entry); }
 void set_last_error(unsigned long code) { g_last_error = code; }
 
 void use_code_page_932(bool on) { g_cp932 = on; }
+bool code_page_932() { return g_cp932; }
 
 int live_allocations() { return static_cast<int>(g_blocks.size()); }
 
@@ -223,8 +224,10 @@ long reg_query_value(Key key, const char* name, unsigned char* data, unsigned lo
         return 234;  // ERROR_MORE_DATA, buffer untouched
     }
     // Unlike Wine, no terminator is added after the data: the logic must
-    // never count on one.
+    // never count on one. The rest of the buffer is made non-zero, so that
+    // a read for a terminator runs off its end where ASan sees it.
     std::memcpy(data, d.data(), d.size());
+    std::memset(data + d.size(), 0xA5, *size - d.size());
     *size = static_cast<unsigned long>(d.size());
     return 0;
 }

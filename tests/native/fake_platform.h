@@ -42,8 +42,10 @@ void log_call(const std::string& entry);
 // The last error, as the next last_error() reads it.
 void set_last_error(unsigned long code);
 
-// Lead bytes of code page 932 (0x81-0x9F, 0xE0-0xFC) instead of none.
+// Code page 932 as the ANSI code page instead of a single-byte one: its lead
+// bytes (0x81-0x9F, 0xE0-0xFC) and its conversions (fake_access.h).
 void use_code_page_932(bool on);
+bool code_page_932();
 
 int live_allocations();
 
