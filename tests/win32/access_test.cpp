@@ -339,6 +339,30 @@ TEST_F(Access, AFolderThatCannotBeReadGivesTheReadMessageAndItsCode) {
     }
 }
 
+// Converted the platform's default way, each would name an existing account
+// or folder: the fullwidth U becomes Users, the dotless i (not in code page
+// 1252) an i, and bın the subfolder bin.
+TEST_F(Access, ATextTheCodePageCannotHoldExactlyIsRefusedBeforeAnySecurityCall) {
+    if (GetACP() != 1252) GTEST_SKIP() << "needs the ANSI code page 1252, not " << GetACP();
+    struct Case {
+        std::wstring folder;
+        const wchar_t* account;
+    };
+    const Case cases[] = {
+        {widen(folder_), L"\xFF35sers"},
+        {widen(folder_) + L"\\b\x0131n", L"Users"},
+    };
+    for (const Case& c : cases) {
+        g_spy = Spy{};
+        SetLastError(0xdeadbeef);
+        EXPECT_EQ(set_dir_access(c.folder.c_str(), c.account), ERROR_NO_UNICODE_TRANSLATION);
+        EXPECT_TRUE(boxes().empty());
+        EXPECT_EQ(g_spy.reads, 0);
+        EXPECT_EQ(g_spy.writes, 0);
+        EXPECT_TRUE(g_spy.freed.empty());
+    }
+}
+
 TEST(AccessExport, SetDirAccessIsOrdinalNineUnderItsPlainNameOnly) {
     FARPROC by_name = GetProcAddress(vtl_module(), "SetDirAccess");
     ASSERT_NE(by_name, nullptr);
