@@ -1,15 +1,18 @@
 # make        builds the DLL, the stand-in programs and both test layers
 # make test   installs what is missing, builds, runs every test
 # make demo   installs what is missing, builds, runs the demo under Wine
+# make fuzz   installs what is missing, runs each fuzz target for FUZZ_RUNS executions
 BUILD      := build
 WIN32_DIR  := $(BUILD)/win32
 NATIVE_DIR := $(BUILD)/native
+FUZZ_DIR   := $(BUILD)/fuzz
+FUZZ_RUNS  ?= 1000000
 PREFIX     := $(abspath $(BUILD)/wineprefix)
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 export VTL_WINEPREFIX := $(PREFIX)
 
-.PHONY: all build deps prefix test demo clean
+.PHONY: all build fuzz-build deps prefix test demo fuzz clean
 
 all: build
 
@@ -22,6 +25,11 @@ build:
 	cmake -S . -B $(NATIVE_DIR) -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build $(NATIVE_DIR) -j $(JOBS)
 
+fuzz-build:
+	cmake -S . -B $(FUZZ_DIR) -DVTL_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
 prefix:
 	@sh scripts/wine-prefix.sh $(PREFIX)
 
@@ -29,12 +37,18 @@ test: deps
 	$(MAKE) build
 	$(MAKE) prefix
 	cd $(NATIVE_DIR) && ctest --output-on-failure
+	$(MAKE) fuzz-build
+	cd $(FUZZ_DIR) && ctest --output-on-failure
 	cd $(WIN32_DIR) && ctest --output-on-failure; status=$$?; WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; exit $$status
 
 demo: deps
 	$(MAKE) build
 	$(MAKE) prefix
 	sh scripts/demo.sh $(WIN32_DIR)/bin; status=$$?; WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; exit $$status
+
+fuzz: deps
+	$(MAKE) fuzz-build
+	sh scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_RUNS)
 
 clean:
 	rm -rf $(BUILD)

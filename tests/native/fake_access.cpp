@@ -58,6 +58,9 @@ void reset_access() {
 }
 
 const bool g_registered = fake::add_reset_hook(reset_access);
+const bool g_checked = fake::add_check_hook([]() -> const char* {
+    return g_descriptors.empty() && g_new_lists.empty() ? nullptr : "a descriptor or access list was not released";
+});
 
 struct DoubleByte {
     char16_t ch;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -35,6 +36,11 @@ struct Failure {
 
 std::vector<void (*)()>& reset_hooks() {
     static std::vector<void (*)()> hooks;
+    return hooks;
+}
+
+std::vector<const char* (*)()>& check_hooks() {
+    static std::vector<const char* (*)()> hooks;
     return hooks;
 }
 
@@ -98,6 +104,24 @@ void reset() {
 
 bool add_reset_hook(void (*hook)()) {
     reset_hooks().push_back(hook);
+    return true;
+}
+
+void check_call(std::size_t boxes_before) {
+    const char* broken = nullptr;
+    if (!g_handles.empty()) broken = "a registry key was left open";
+    if (!g_blocks.empty()) broken = "heap memory was not given back";
+    if (g_boxes.size() > boxes_before + 1) broken = "more than one message box in one call";
+    for (auto hook : check_hooks()) {
+        if (broken == nullptr) broken = hook();
+    }
+    if (broken == nullptr) return;
+    std::fprintf(stderr, "fake platform: %s\n", broken);
+    std::abort();
+}
+
+bool add_check_hook(const char* (*hook)()) {
+    check_hooks().push_back(hook);
     return true;
 }
 

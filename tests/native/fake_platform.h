@@ -17,6 +17,15 @@ void reset();
 // static initializer in their own file.
 bool add_reset_hook(void (*hook)());
 
+// What every export call must leave behind, checked after one: no key open,
+// no memory, platform block or process handle held, COM as it was, and at
+// most one message box since boxes_before. A broken rule is said on stderr
+// and aborts, so that a fuzzer reports the input. Fakes of other calls add
+// their rules the way they add reset hooks; a rule returns what it found
+// broken, or null.
+void check_call(std::size_t boxes_before);
+bool add_check_hook(const char* (*hook)());
+
 // Registry contents. Paths are relative to HKLM and compared without case.
 void add_key(const std::string& path);
 void set_read_only(const std::string& path, bool read_only = true);  // KEY_ALL_ACCESS opens give 5
