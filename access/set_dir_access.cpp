@@ -16,18 +16,20 @@ unsigned long conversion_error() {
     return error != 0 ? error : kErrorNoUnicodeTranslation;
 }
 
-// Whether the text converts back to exactly the UTF-16 it came from. By
-// default the conversion replaces a character the code page lacks with a
-// look-alike ("best fit": fullwidth V becomes V, the yen sign a backslash in
-// code page 932) or the default character, and the grant would then go to a
-// folder or an account nobody named. A round trip catches every code page,
-// those that take no conversion flags (UTF-8) included.
+// Whether the text reads back as exactly the UTF-16 it came from. By default
+// the conversion replaces a character the code page lacks with a look-alike
+// ("best fit": fullwidth V becomes V, the yen sign a backslash in code page
+// 932) or the default character, and the grant would then go to a folder or
+// an account nobody named. A round trip catches every code page, those that
+// take no conversion flags (UTF-8) included. It reads back the way the
+// platform's ANSI calls do, in the process's ANSI code page: the thread's
+// starts as the user's formats locale and may be another.
 unsigned long check_exact(const char16_t* wide, const char* text) {
-    const int size = multi_byte_to_wide(kCpThreadAcp, 0, text, -1, nullptr, 0);
+    const int size = multi_byte_to_wide(kCpAcp, 0, text, -1, nullptr, 0);
     if (size <= 0) return conversion_error();
     auto* back = static_cast<char16_t*>(mem_alloc(static_cast<std::size_t>(size) * sizeof(char16_t)));
     if (back == nullptr) return kErrorNotEnoughMemory;
-    const int written = multi_byte_to_wide(kCpThreadAcp, 0, text, -1, back, size);
+    const int written = multi_byte_to_wide(kCpAcp, 0, text, -1, back, size);
     unsigned long status = written <= 0 ? conversion_error() : kErrorNoUnicodeTranslation;
     // Stops at the first difference, so neither text is read past its end.
     for (int i = 0; i < written && wide[i] == back[i]; ++i) {

@@ -65,6 +65,7 @@ struct SecurityDescriptorTag;
 using Acl = AclTag*;                                // an access list (PACL), may be null
 using SecurityDescriptor = SecurityDescriptorTag*;  // from the platform, released with local_free
 
+constexpr unsigned kCpAcp = 0;                         // CP_ACP
 constexpr unsigned kCpThreadAcp = 3;                   // CP_THREAD_ACP
 constexpr unsigned long kDaclSecurityInformation = 4;  // DACL_SECURITY_INFORMATION
 constexpr unsigned long kGenericAll = 0x10000000;      // GENERIC_ALL

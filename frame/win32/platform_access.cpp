@@ -8,7 +8,7 @@
 
 namespace vtl {
 
-static_assert(kCpThreadAcp == CP_THREAD_ACP, "code page");
+static_assert(kCpAcp == CP_ACP && kCpThreadAcp == CP_THREAD_ACP, "code pages");
 static_assert(kDaclSecurityInformation == DACL_SECURITY_INFORMATION, "security information");
 static_assert(kGenericAll == GENERIC_ALL, "access mask");
 static_assert(kObjectInheritAce == OBJECT_INHERIT_ACE && kContainerInheritAce == CONTAINER_INHERIT_ACE, "flags");

@@ -54,12 +54,12 @@ TEST_F(Access, GrantReplacesTheAccountsEntriesWithOneInheritedFullAccessEntry) {
         EXPECT_EQ(c.code_page, 3u);  // CP_THREAD_ACP
         EXPECT_EQ(c.flags, 0u);
     }
-    // Each text goes back the same way, in the same code page.
+    // Each text is read back as the platform's ANSI calls read it.
     ASSERT_EQ(fake::back_conversions().size(), 4u);
     EXPECT_EQ(fake::back_conversions()[1].text, kFolder);
     EXPECT_EQ(fake::back_conversions()[3].text, "Users");
     for (const fake::BackConversion& c : fake::back_conversions()) {
-        EXPECT_EQ(c.code_page, 3u);
+        EXPECT_EQ(c.code_page, 0u);  // CP_ACP
         EXPECT_EQ(c.flags, 0u);
     }
 
@@ -229,28 +229,38 @@ TEST_F(Access, TextsThatCannotBeMadeStopBeforeTheFolderIsRead) {
     }
 }
 
+// Which of the fake's code pages the thread and the process use.
+enum CodePages { kSingleByte, k932, kThread932 };
+void use(CodePages pages) {
+    fake::use_code_page_932(pages == k932);
+    fake::use_thread_code_page_932(pages != kSingleByte);
+}
+
 // A look-alike or the default character would send the grant to another
 // folder or account, an existing one as like as not: such a text is refused
 // before any security call.
 TEST_F(Access, ATextThatDoesNotConvertBackExactlyIsRefusedSilently) {
     struct Case {
-        bool cp932;
+        CodePages pages;
         const char16_t* folder;
         const char16_t* account;
     };
     const Case cases[] = {
-        {false, kFolderWide, u"\uff35sers"},                // fullwidth U: Users
-        {false, u"C:\\Sites\\\uff36antelio", u"Users"},  // fullwidth V: the folder itself
-        {false, u"C:\\Sites\\\u0100", u"Users"},         // best fit: A
-        {false, u"C:\\Sites\\\u4e2d", u"Users"},         // the default character
-        {false, u"C:\\Sites\\\xd800", u"Users"},         // half a surrogate pair
-        {true, u"C:\\Sites\u00a5Vantelio", u"Users"},     // the yen sign: a backslash in 932
-        {true, kFolderWide, u"Us\u00e9rs"},
+        {kSingleByte, kFolderWide, u"\uff35sers"},                // fullwidth U: Users
+        {kSingleByte, u"C:\\Sites\\\uff36antelio", u"Users"},  // fullwidth V: the folder itself
+        {kSingleByte, u"C:\\Sites\\\u0100", u"Users"},         // best fit: A
+        {kSingleByte, u"C:\\Sites\\\u4e2d", u"Users"},         // the default character
+        {kSingleByte, u"C:\\Sites\\\xd800", u"Users"},         // half a surrogate pair
+        {k932, u"C:\\Sites\u00a5Vantelio", u"Users"},           // the yen sign: a backslash in 932
+        {k932, kFolderWide, u"Us\u00e9rs"},
+        // Exact in the thread's code page, but the platform reads 83 5C as
+        // two characters of its own, the second a backslash.
+        {kThread932, u"C:\\Sites\\\u30bd", u"Users"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(fake::to_code_page(c.folder) + " / " + fake::to_code_page(c.account));
         fake::reset();
-        fake::use_code_page_932(c.cp932);
+        use(c.pages);
+        SCOPED_TRACE(fake::to_code_page(c.folder) + " / " + fake::to_code_page(c.account));
         fake::add_folder(kFolder, kStartList);
         fake::add_folder("C:\\Sites\\A", kStartList);
         EXPECT_EQ(vtl::set_dir_access(c.folder, c.account), 1113);
@@ -263,22 +273,23 @@ TEST_F(Access, ATextThatDoesNotConvertBackExactlyIsRefusedSilently) {
 
 TEST_F(Access, TextsThatConvertExactlyReachThePlatformAsConverted) {
     struct Case {
-        bool cp932;
+        CodePages pages;
         const char16_t* folder;
         const char16_t* account;
         std::string folder_seen, account_seen;
         int result;
     };
     const Case cases[] = {
-        {false, u"C:\\Sites?", u"Users", "C:\\Sites?", "Users", 0},  // a '?' of the caller's own
-        {false, u"C:\\Caf\u00e9", u"J\u00f6rg", "C:\\Caf\xe9", "J\xf6rg", 1332},
-        {true, u"C:\\\u30bd", u"Users", "C:\\\x83\x5c", "Users", 0},  // a trail byte 0x5C
-        {true, kFolderWide, u"\uff35sers", kFolder, "\x82\x74sers", 1332},  // 932's own fullwidth U
+        {kSingleByte, u"C:\\Sites?", u"Users", "C:\\Sites?", "Users", 0},  // a '?' of the caller's own
+        {kSingleByte, u"C:\\Caf\u00e9", u"J\u00f6rg", "C:\\Caf\xe9", "J\xf6rg", 1332},
+        {k932, u"C:\\\u30bd", u"Users", "C:\\\x83\x5c", "Users", 0},  // a trail byte 0x5C
+        {k932, kFolderWide, u"\uff35sers", kFolder, "\x82\x74sers", 1332},  // 932's own fullwidth U
+        {kThread932, kFolderWide, u"Users", kFolder, "Users", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder_seen + " / " + c.account_seen);
         fake::reset();
-        fake::use_code_page_932(c.cp932);
+        use(c.pages);
         fake::add_folder(c.folder_seen, kStartList);
         EXPECT_EQ(vtl::set_dir_access(c.folder, c.account), c.result);
         ASSERT_EQ(fake::merges().size(), 1u);

@@ -62,6 +62,12 @@ const bool g_checked = fake::add_check_hook([]() -> const char* {
     return g_descriptors.empty() && g_new_lists.empty() ? nullptr : "a descriptor or access list was not released";
 });
 
+// The list inside a live descriptor, if p is one.
+bool is_old_list(const void* p) {
+    return std::any_of(g_descriptors.begin(), g_descriptors.end(),
+                       [p](vtl::SecurityDescriptor d) { return d->has_list && &d->list == p; });
+}
+
 struct DoubleByte {
     char16_t ch;
     unsigned char lead, trail;
@@ -73,11 +79,19 @@ constexpr DoubleByte kDoubleBytes[] = {
 constexpr char16_t kUndefined932 = u'\u30FB';
 
 bool half_width_katakana(char16_t c) { return c >= 0xFF61 && c <= 0xFF9F; }
+bool lead_byte_932(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Which of the fake's code pages a conversion's code page names.
+bool is_932(unsigned code_page) {
+    if (code_page == vtl::kCpThreadAcp) return fake::thread_code_page_932();
+    if (code_page == vtl::kCpAcp) return fake::code_page_932();
+    std::abort();
+}
 
 // One character in the code page: its bytes, or its look-alike, or '?'.
-std::string encode(char16_t c) {
+std::string encode(char16_t c, bool cp932) {
     if (c < 0x80) return std::string(1, static_cast<char>(c));
-    if (!fake::code_page_932()) {
+    if (!cp932) {
         if (c <= 0xFF) return std::string(1, static_cast<char>(c));
         if (c >= 0xFF01 && c <= 0xFF5E) return std::string(1, static_cast<char>(c - 0xFEE0));
         return c == 0x0100 ? "A" : "?";
@@ -90,10 +104,32 @@ std::string encode(char16_t c) {
     return c == 0x203E ? "~" : "?";
 }
 
-// The list inside a live descriptor, if p is one.
-bool is_old_list(const void* p) {
-    return std::any_of(g_descriptors.begin(), g_descriptors.end(),
-                       [p](vtl::SecurityDescriptor d) { return d->has_list && &d->list == p; });
+std::string encode_text(const std::u16string& text, bool cp932) {
+    std::string out;
+    for (char16_t c : text) out += encode(c, cp932);
+    return out;
+}
+
+std::u16string decode_text(const std::string& text, bool cp932) {
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (!cp932 || b < 0x80) {
+            out += static_cast<char16_t>(b);
+        } else if (b >= 0xA1 && b <= 0xDF) {
+            out += static_cast<char16_t>(b - 0xA1 + 0xFF61);
+        } else if (lead_byte_932(b) && i + 1 < text.size()) {
+            const auto t = static_cast<unsigned char>(text[++i]);
+            char16_t c = kUndefined932;
+            for (const DoubleByte& d : kDoubleBytes) {
+                if (d.lead == b && d.trail == t) c = d.ch;
+            }
+            out += c;
+        } else {
+            out += kUndefined932;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -116,33 +152,8 @@ std::optional<AceList> access_list(const std::string& path) {
 
 void add_account(const std::string& name) { g_accounts.insert(lower(name)); }
 
-std::string to_code_page(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text) out += encode(c);
-    return out;
-}
-
-std::u16string from_code_page(const std::string& text) {
-    std::u16string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (!code_page_932() || b < 0x80) {
-            out += static_cast<char16_t>(b);
-        } else if (b >= 0xA1 && b <= 0xDF) {
-            out += static_cast<char16_t>(b - 0xA1 + 0xFF61);
-        } else if (vtl::is_lead_byte(b) && i + 1 < text.size()) {
-            const auto t = static_cast<unsigned char>(text[++i]);
-            char16_t c = kUndefined932;
-            for (const DoubleByte& d : kDoubleBytes) {
-                if (d.lead == b && d.trail == t) c = d.ch;
-            }
-            out += c;
-        } else {
-            out += kUndefined932;
-        }
-    }
-    return out;
-}
+std::string to_code_page(const std::u16string& text) { return encode_text(text, thread_code_page_932()); }
+std::u16string from_code_page(const std::string& text) { return decode_text(text, code_page_932()); }
 
 const std::vector<Conversion>& conversions() { return g_conversions; }
 const std::vector<BackConversion>& back_conversions() { return g_back_conversions; }
@@ -164,7 +175,7 @@ int wide_to_multi_byte(unsigned code_page, unsigned long flags, const char16_t* 
     g_conversions.push_back(fake::Conversion{code_page, flags, text});
     long code = 0;
     if (fake::failing("WideCharToMultiByte", &code)) return 0;
-    const std::string converted = fake::to_code_page(text);
+    const std::string converted = encode_text(text, is_932(code_page));
     const int needed = static_cast<int>(converted.size()) + 1;
     if (out_size == 0) return needed;
     if (out_size < needed) {
@@ -181,7 +192,7 @@ int multi_byte_to_wide(unsigned code_page, unsigned long flags, const char* text
     g_back_conversions.push_back(fake::BackConversion{code_page, flags, text});
     long code = 0;
     if (fake::failing("MultiByteToWideChar", &code)) return 0;
-    const std::u16string converted = fake::from_code_page(text);
+    const std::u16string converted = decode_text(text, is_932(code_page));
     const int needed = static_cast<int>(converted.size()) + 1;
     if (out_size == 0) return needed;
     if (out_size < needed) {

@@ -53,6 +53,7 @@ std::vector<fake::Box> g_boxes;
 std::set<void*> g_blocks;
 unsigned long g_last_error = 0;
 bool g_cp932 = false;
+bool g_thread_cp932 = false;
 
 std::string lower(const std::string& s) {
     std::string out = s;
@@ -99,6 +100,7 @@ void reset() {
     g_blocks.clear();
     g_last_error = 0;
     g_cp932 = false;
+    g_thread_cp932 = false;
     for (auto hook : reset_hooks()) hook();
 }
 
@@ -201,8 +203,10 @@ void log_call(const std::string& entry) { g_log.push_back(entry); }
 
 void set_last_error(unsigned long code) { g_last_error = code; }
 
-void use_code_page_932(bool on) { g_cp932 = on; }
+void use_code_page_932(bool on) { g_cp932 = g_thread_cp932 = on; }
 bool code_page_932() { return g_cp932; }
+void use_thread_code_page_932(bool on) { g_thread_cp932 = on; }
+bool thread_code_page_932() { return g_thread_cp932; }
 
 int live_allocations() { return static_cast<int>(g_blocks.size()); }
 

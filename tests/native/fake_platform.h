@@ -51,10 +51,15 @@ void log_call(const std::string& entry);
 // The last error, as the next last_error() reads it.
 void set_last_error(unsigned long code);
 
-// Code page 932 as the ANSI code page instead of a single-byte one: its lead
-// bytes (0x81-0x9F, 0xE0-0xFC) and its conversions (fake_access.h).
+// Code page 932 as the ANSI code page instead of a single-byte one, for the
+// process and the calling thread: its lead bytes (0x81-0x9F, 0xE0-0xFC) and
+// its conversions (fake_access.h).
 void use_code_page_932(bool on);
 bool code_page_932();
+// The thread's code page alone (CP_THREAD_ACP), as when the user's formats
+// locale differs from the system's, or after SetThreadLocale.
+void use_thread_code_page_932(bool on);
+bool thread_code_page_932();
 
 int live_allocations();
 

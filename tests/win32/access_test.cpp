@@ -363,6 +363,26 @@ TEST_F(Access, ATextTheCodePageCannotHoldExactlyIsRefusedBeforeAnySecurityCall) 
     }
 }
 
+// The thread's code page follows the user's formats locale, or
+// SetThreadLocale, and may differ from the process's, which the DLL's ANSI
+// calls read with. Under a Japanese thread locale katakana SO converts
+// exactly to 83 5C, which code page 1252 reads as the subfolder "\x83\\"
+// (f with hook): a folder nobody named.
+TEST_F(Access, ATextOnlyTheThreadsCodePageHoldsIsRefused) {
+    if (GetACP() != 1252) GTEST_SKIP() << "needs the ANSI code page 1252, not " << GetACP();
+    const std::string decoy = folder_ + "\\\x83";
+    ASSERT_TRUE(CreateDirectoryA(decoy.c_str(), nullptr));
+    const LCID saved = GetThreadLocale();
+    ASSERT_TRUE(SetThreadLocale(MAKELCID(MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN), SORT_DEFAULT)));
+    const int result = set_dir_access((widen(folder_) + L"\\\x30BD").c_str(), L"Users");
+    SetThreadLocale(saved);
+    RemoveDirectoryA(decoy.c_str());
+    EXPECT_EQ(result, ERROR_NO_UNICODE_TRANSLATION);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(g_spy.reads, 0) << g_spy.read_name;
+    EXPECT_EQ(g_spy.writes, 0);
+}
+
 TEST(AccessExport, SetDirAccessIsOrdinalNineUnderItsPlainNameOnly) {
     FARPROC by_name = GetProcAddress(vtl_module(), "SetDirAccess");
     ASSERT_NE(by_name, nullptr);
