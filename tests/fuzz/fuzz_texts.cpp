@@ -1,12 +1,14 @@
 // The argument texts, of any length and content: SetProductInfo's directory
 // and SaveResult's result, then read back by the exports that use them, and
-// SetDirAccess's two UTF-16 texts, under either of the fake's code pages.
+// SetDirAccess's two UTF-16 texts, under either of the fake's code pages,
+// the thread's the same as the process's or not.
 // The input, front to back (reads past its end give zeros):
 //
 //   flags     bit 0 code page 932; bit 1 the folder exists and bit 2 the
 //             account is known, both under the names the code page turns
 //             them into; bit 3 DbConfigure and Web.config beside the
-//             directory; bit 4 the configurator reports "1"
+//             directory; bit 4 the configurator reports "1"; bit 5 the
+//             thread's code page is the other one
 //   2 bytes   a call that fails (0 none, else an index into the table below
 //             plus one), and which call of it (modulo 8, plus one)
 //   u16       the window handle
@@ -15,9 +17,9 @@
 //             else modulo 1024) and the text
 //
 // Beyond the fake's own rules it checks that a grant only ever names the
-// folder and account it was given: whatever reaches the security calls
-// converts back to exactly the caller's text, and a text that does convert
-// exactly is not refused.
+// folder and account it was given: whatever reaches the security calls reads
+// back, in the process's code page, as exactly the caller's text; and a text
+// that does so is not refused.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto account = read_text<char16_t>(in);
 
     fake::use_code_page_932(flags & 1);
+    if (flags & 32) fake::use_thread_code_page_932(!(flags & 1));
     const std::u16string folder_text = visible(folder);
     const std::u16string account_text = visible(account);
     if (flags & 2) fake::add_folder(fake::to_code_page(folder_text), fake::AceList{});

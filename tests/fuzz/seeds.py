@@ -111,4 +111,5 @@ write("fuzz_texts", "yen-sign", texts(EVERYTHING | 1, b"C:\\\\", b"", "C:\\Sites
 write("fuzz_texts", "null", texts(EVERYTHING, None, None, None, None))
 write("fuzz_texts", "long", texts(EVERYTHING, b"C:\\" + b"d" * 300, b"1" * 270, "C:\\" + "f" * 600, "a\0b"))
 write("fuzz_texts", "surrogates", texts(0b110, b"%s%n", b"1\0", "C:\\\ud800x", "\udc00"))
+write("fuzz_texts", "thread-932", texts(EVERYTHING | 32, b"C:\\", b"1", "C:\\Sites\\\u30bd", "Users"))
 write("fuzz_texts", "fails-back", texts(EVERYTHING, b"C:\\x", b"1", "C:\\x", "Users", failing=3, nth=2))
