@@ -2,6 +2,8 @@
 # make test   installs what is missing, builds, runs every test
 # make demo   installs what is missing, builds, runs the demo under Wine
 # make fuzz   installs what is missing, runs each fuzz target for FUZZ_RUNS executions
+# make dist   builds and writes build/dist/VTLSetup-<version>.zip; signed with
+#             SIGN_PFX=<file> SIGN_PASSWORD_FILE=<file> [SIGN_TIMESTAMP_URL=<url>]
 BUILD      := build
 WIN32_DIR  := $(BUILD)/win32
 NATIVE_DIR := $(BUILD)/native
@@ -11,8 +13,10 @@ PREFIX     := $(abspath $(BUILD)/wineprefix)
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 export VTL_WINEPREFIX := $(PREFIX)
+# Passed to the signing step through the environment: file names only.
+export SIGN_PFX SIGN_PASSWORD_FILE SIGN_TIMESTAMP_URL
 
-.PHONY: all build fuzz-build deps prefix test demo fuzz clean
+.PHONY: all build fuzz-build deps prefix test demo fuzz dist clean
 
 all: build
 
@@ -49,6 +53,10 @@ demo: deps
 fuzz: deps
 	$(MAKE) fuzz-build
 	sh scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_RUNS)
+
+dist: deps
+	$(MAKE) build
+	sh scripts/dist.sh $(WIN32_DIR) $(BUILD)/dist
 
 clean:
 	rm -rf $(BUILD)

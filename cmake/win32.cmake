@@ -24,8 +24,9 @@ else()
     # statically for the compiler's own helpers.
     target_compile_options(VTLSetup PRIVATE -Os -Wall -Wextra -Werror -fno-exceptions -fno-rtti
         -fno-asynchronous-unwind-tables -fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections)
+    # No link time in the headers: two builds of one commit give the same bytes.
     target_link_options(VTLSetup PRIVATE -nostdlib -Wl,-e,_DllMain@12 -Wl,--dynamicbase -Wl,--nxcompat
-        -Wl,--gc-sections -s)
+        -Wl,--gc-sections -s -Wl,--no-insert-timestamp)
     target_link_libraries(VTLSetup PRIVATE ${DLL_IMPORTS} gcc)
 endif()
 
@@ -41,19 +42,42 @@ target_include_directories(boxwatch PUBLIC ${PROJECT_SOURCE_DIR})
 
 add_executable(vtlhost tools/vtlhost/vtlhost.cpp)
 target_link_libraries(vtlhost PRIVATE boxwatch)
-target_link_options(vtlhost PRIVATE -static)
+# Both stand-ins ship in the release zip: stripped, and without link time.
+target_link_options(vtlhost PRIVATE -static -s -Wl,--no-insert-timestamp)
 add_dependencies(vtlhost VTLSetup)
+
+# Runs an installer and reads and answers the boxes its processes show.
+add_executable(boxwatcher tools/boxwatcher/boxwatcher.cpp)
+target_link_options(boxwatcher PRIVATE -static)
 
 # The stand-in database configurator, a windowless program like the real one.
 add_executable(VTLDBConfig tools/vtldbconfig/vtldbconfig.cpp)
-target_link_options(VTLDBConfig PRIVATE -static -mwindows)
+target_link_options(VTLDBConfig PRIVATE -static -mwindows -s -Wl,--no-insert-timestamp)
 
-# A real installer as the host, when makensis is there (make test installs it).
+include(cmake/release.cmake)
+
+# Real installers as the host, when makensis is there (make test installs it):
+# the NSIS include in an installer and its uninstaller, Unicode and ANSI.
 find_program(MAKENSIS makensis)
 if(MAKENSIS)
-    add_test(NAME nsis_host COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/run.sh $<TARGET_FILE:VTLSetup>
-        $<TARGET_FILE:VTLDBConfig>
-        ${PROJECT_BINARY_DIR}/nsis)
+    add_test(NAME nsis_include COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/include.sh $<TARGET_FILE:VTLSetup>
+        $<TARGET_FILE:VTLDBConfig> $<TARGET_FILE:boxwatcher> ${PROJECT_BINARY_DIR}/nsis)
+    # The worked installer, its five runs.
+    add_test(NAME nsis_example COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/example.sh $<TARGET_FILE_DIR:VTLSetup>
+        ${PROJECT_BINARY_DIR}/nsis/example)
+    set_tests_properties(nsis_include nsis_example PROPERTIES TIMEOUT 600)
+endif()
+
+# Inno Setup as the host: the include's test and the worked installer, when
+# the deps step has installed the compiler (make test does).
+set(ISCC ${PROJECT_SOURCE_DIR}/build/npm/node_modules/innosetup-compiler/bin/ISCC.exe
+    CACHE FILEPATH "Inno Setup's command-line compiler")
+if(EXISTS ${ISCC})
+    foreach(mode host example)
+        add_test(NAME inno_${mode} COMMAND sh ${PROJECT_SOURCE_DIR}/tests/inno/run.sh ${mode}
+            $<TARGET_FILE_DIR:VTLSetup> ${ISCC} ${PROJECT_BINARY_DIR}/inno_${mode})
+        set_tests_properties(inno_${mode} PROPERTIES TIMEOUT 600)
+    endforeach()
 endif()
 
 # GoogleTest for the test programs, linked statically: under Wine a test

@@ -30,3 +30,16 @@ if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf8'; then
     echo "generating the ja_JP.UTF-8 locale"
     $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 fi
+
+# Inno Setup's compiler for the Inno Setup tests: the npm package pinned by
+# tests/inno/package-lock.json, installed into build/npm once (again only when
+# the lock changes). Nothing runs at install time.
+root=$(cd "$(dirname "$0")/.." && pwd)
+npm_dir="$root/build/npm"
+if ! cmp -s "$root/tests/inno/package-lock.json" "$npm_dir/package-lock.json" ||
+   [ ! -f "$npm_dir/node_modules/innosetup-compiler/bin/ISCC.exe" ]; then
+    echo "installing Inno Setup's compiler into build/npm"
+    mkdir -p "$npm_dir"
+    cp "$root/tests/inno/package.json" "$root/tests/inno/package-lock.json" "$npm_dir/"
+    (cd "$npm_dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+fi

@@ -4,6 +4,11 @@
 // the real configurator would.
 //
 //   VTLDBConfig.exe uninstall;;<window>;;<dir>;;<dir>;;<dir>;;<dir>
+//   VTLDBConfig.exe install;;<window>;;<dir>
+//
+// The install mode is this stand-in's own, for the example installers: on
+// success it creates the DbConfigure marker in <dir>, as a configured
+// database would leave it, before it reports.
 //
 // Test settings, in VTLDBConfig.test beside the program, one key=value a line:
 //   outcome=success|failure|none   report "1", report "0", or store nothing
@@ -102,7 +107,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         out << text;
     }
     const std::vector<std::string> fields = split(text, ";;");
-    if (fields.size() != 6 || fields[0] != "uninstall") {
+    const bool uninstall = fields.size() == 6 && fields[0] == "uninstall";
+    const bool install = fields.size() == 3 && fields[0] == "install" && !fields[2].empty();
+    if (!uninstall && !install) {
         report("0");
         return 2;
     }
@@ -110,6 +117,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (settings.delay_ms > 0) Sleep(settings.delay_ms);
     if (settings.outcome == "none") return 1;
     if (settings.outcome == "success") {
+        if (install) {
+            const std::string marker = fields[2] + "\\DbConfigure";
+            HANDLE h = CreateFileA(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr);
+            if (h == INVALID_HANDLE_VALUE) {
+                report("0");
+                return 1;
+            }
+            CloseHandle(h);
+        }
         report("1");
         return 0;
     }

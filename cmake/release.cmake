@@ -1,0 +1,93 @@
+# What C and C++ hosts link with: import libraries that bind the decorated
+# symbols of include/VTLSetup.h (_SetProductInfo@20, _SetDirAccess) to the
+# DLL's undecorated export names, and the hosts that prove it.
+
+set(SDK_DIR ${PROJECT_BINARY_DIR}/sdk)
+file(MAKE_DIRECTORY ${SDK_DIR}/lib ${SDK_DIR}/msvc)
+
+# The DLL's own .def with "Name = Name@N" turned into "Name@N": with -k the
+# symbol keeps its decoration and the import name loses it.
+file(READ ${PROJECT_SOURCE_DIR}/frame/VTLSetup.def EXPORT_DEF)
+string(REGEX REPLACE "([A-Za-z_]+) = ([A-Za-z_]+@[0-9]+)" "\\2" IMPORT_DEF "${EXPORT_DEF}")
+file(CONFIGURE OUTPUT ${SDK_DIR}/VTLSetup.def CONTENT "${IMPORT_DEF}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/frame/VTLSetup.def)
+
+# dlltool names its symbols after the output path: it runs in the output
+# folder and is given bare names, so no build path lands in the library.
+add_custom_command(OUTPUT ${SDK_DIR}/lib/libVTLSetup.dll.a
+    COMMAND ${CMAKE_DLLTOOL} -k -d ../VTLSetup.def -D VTLSetup.dll -l libVTLSetup.dll.a
+    WORKING_DIRECTORY ${SDK_DIR}/lib
+    DEPENDS ${SDK_DIR}/VTLSetup.def
+    COMMENT "MinGW import library")
+set(IMPORT_LIBS ${SDK_DIR}/lib/libVTLSetup.dll.a)
+
+find_program(LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
+if(LLVM_DLLTOOL)
+    add_custom_command(OUTPUT ${SDK_DIR}/lib/VTLSetup.lib
+        COMMAND ${LLVM_DLLTOOL} -m i386 -k -d ../VTLSetup.def -l VTLSetup.lib
+        WORKING_DIRECTORY ${SDK_DIR}/lib
+        DEPENDS ${SDK_DIR}/VTLSetup.def
+        COMMENT "MSVC import library")
+    list(APPEND IMPORT_LIBS ${SDK_DIR}/lib/VTLSetup.lib)
+else()
+    message(STATUS "No llvm-dlltool: VTLSetup.lib is not built")
+endif()
+add_custom_target(import_libs ALL DEPENDS ${IMPORT_LIBS})
+
+# One host source, built as C99 and as C++17 against the MinGW library,
+# strictly: the header must compile warning-free in both.
+foreach(lang c cpp)
+    add_executable(import_host_${lang} tests/import/import_host.${lang})
+    target_include_directories(import_host_${lang} PRIVATE ${PROJECT_SOURCE_DIR}/include)
+    target_compile_options(import_host_${lang} PRIVATE -Wall -Wextra -Werror -pedantic)
+    target_link_libraries(import_host_${lang} PRIVATE ${SDK_DIR}/lib/libVTLSetup.dll.a)
+    target_link_options(import_host_${lang} PRIVATE -static)
+    add_dependencies(import_host_${lang} import_libs VTLSetup)
+    add_test(NAME import_lib_mingw_${lang} COMMAND import_host_${lang})
+    set_tests_properties(import_lib_mingw_${lang} PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+endforeach()
+set_target_properties(import_host_c PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+# And compiled once as C89, the oldest C a host may be written in.
+add_library(import_host_c89 OBJECT tests/import/import_host.c)
+target_include_directories(import_host_c89 PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_compile_options(import_host_c89 PRIVATE -Wall -Wextra -Werror -pedantic)
+set_target_properties(import_host_c89 PROPERTIES C_STANDARD 90 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+
+# The same host linked through VTLSetup.lib by LLVM's MSVC-compatible
+# linker, with no C runtime at all: kernel32 and user32 come from import
+# libraries made here, so nothing of Microsoft's is needed. clang compiles
+# for the MinGW target because that is where the Windows headers are.
+find_program(CLANG clang)
+find_program(LLD_LINK lld-link)
+if(LLVM_DLLTOOL AND CLANG AND LLD_LINK)
+    set(MSVC_HOST ${PROJECT_BINARY_DIR}/bin/import_host_msvc.exe)
+    set(IMPORT_DIR ${PROJECT_SOURCE_DIR}/tests/import)
+    add_custom_command(OUTPUT ${MSVC_HOST}
+        COMMAND ${LLVM_DLLTOOL} -m i386 -k -d ${IMPORT_DIR}/kernel32.def -l kernel32.lib
+        COMMAND ${LLVM_DLLTOOL} -m i386 -k -d ${IMPORT_DIR}/user32.def -l user32.lib
+        COMMAND ${CLANG} --target=i686-w64-windows-gnu -std=c99 -O1 -Wall -Wextra -Werror -pedantic
+            -DVTL_HOST_NO_CRT -I${PROJECT_SOURCE_DIR}/include -c ${IMPORT_DIR}/import_host.c -o import_host.obj
+        COMMAND ${LLD_LINK} /nologo /nodefaultlib /entry:host_entry /subsystem:console /out:${MSVC_HOST}
+            import_host.obj ${SDK_DIR}/lib/VTLSetup.lib kernel32.lib user32.lib
+        WORKING_DIRECTORY ${SDK_DIR}/msvc
+        DEPENDS ${IMPORT_DIR}/import_host.c ${PROJECT_SOURCE_DIR}/include/VTLSetup.h ${IMPORT_DIR}/kernel32.def
+            ${IMPORT_DIR}/user32.def ${SDK_DIR}/lib/VTLSetup.lib
+        COMMENT "Import host linked by lld-link through VTLSetup.lib")
+    add_custom_target(import_host_msvc ALL DEPENDS ${MSVC_HOST})
+    add_dependencies(import_host_msvc VTLSetup)
+    add_test(NAME import_lib_msvc COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${MSVC_HOST})
+    set_tests_properties(import_lib_msvc PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+else()
+    message(STATUS "No llvm-dlltool, clang or lld-link: the VTLSetup.lib host is not built")
+endif()
+
+# The release's two checks that need the Linux build machine: two builds in
+# other folders give the same bytes, and a signed DLL still verifies and loads.
+if(CMAKE_CROSSCOMPILING)
+    add_test(NAME reproducible COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/reproducible.sh
+        ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/reproducible ${PROJECT_BINARY_DIR})
+    if(EXISTS ${GTEST_SOURCE_DIR}/CMakeLists.txt)
+        add_test(NAME signing COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/signing.sh
+            $<TARGET_FILE:VTLSetup> ${PROJECT_BINARY_DIR}/bin/win32_tests.exe ${PROJECT_BINARY_DIR}/signing)
+    endif()
+endif()

@@ -1,0 +1,135 @@
+; Vantelio.iss: a Vantelio installer built with Inno Setup 6 and VTLSetup.dll,
+; the whole life of an installation:
+;   start      the prerequisites and the installed version are checked;
+;              a refusal ends Setup with exit code 1
+;   install    the site and the database configurator go into the
+;              installation folder, which is recorded and opened to the web
+;              server's account; the configurator sets up the database and
+;              its report decides: success records the version, failure
+;              undoes the installation (exit code 4)
+;   uninstall  the configurator removes the database; only then do the files
+;              and the folder go, otherwise everything stays (exit code 1)
+;
+; Build it from this folder of the release: ISCC.exe Vantelio.iss
+; Every define below may also be given on the command line (/DWebAccount=...).
+
+; The web server's account, given full access to the site.
+#ifndef WebAccount
+  #define WebAccount "IIS_IUSRS"
+#endif
+#ifndef VTLConfigurator
+  #define VTLConfigurator "..\..\tools\VTLDBConfig.exe"
+#endif
+#ifndef VTLInclude
+  #define VTLInclude "..\..\inno\VTLSetup.iss"
+#endif
+#define AppId "Tavrosen Vantelio"
+; The version this installer installs: CheckEnvironment refuses to go over a newer one.
+#define AppVersion "3.3.4"
+
+; Brings VTLSetup.dll (installed into {app} for the uninstaller) and the
+; VTL... functions.
+#include VTLInclude
+
+[Setup]
+AppId={#AppId}
+AppName=Tavrosen Vantelio
+AppVersion={#AppVersion}
+AppPublisher=Tavrosen
+DefaultDirName={autopf}\Tavrosen\Vantelio
+DisableProgramGroupPage=yes
+PrivilegesRequired=admin
+OutputBaseFilename=VantelioSetup
+
+[Files]
+; IsVTLInstalled looks for Web.config beside the configurator's DbConfigure
+; marker, so the site goes directly into the installation folder.
+Source: "..\site\Web.config"; DestDir: "{app}"
+Source: "..\site\bin\*"; DestDir: "{app}\bin"
+Source: "{#VTLConfigurator}"; DestDir: "{app}"
+
+[UninstallDelete]
+; What the stand-in configurator leaves beside itself.
+Type: files; Name: "{app}\VTLDBConfig.*"
+
+[Code]
+var
+  RolledBack: Boolean;
+
+procedure InitializeWizard;
+begin
+  { A missing prerequisite or a newer installed version is told in a box
+    owned by the wizard; Abort here ends Setup with exit code 1. }
+  if VTLCheckEnvironment(WizardForm.Handle) <> 1 then
+    Abort;
+end;
+
+{ Records the folder, opens it to the web server and has the configurator
+  set up the database; it reports through the record, read by CheckResult. }
+function Configure(const App: String): Boolean;
+var
+  ExitCode: Integer;
+begin
+  Result := False;
+  if VTLSetProductInfo(App) <> 1 then
+    Exit;
+  ExitCode := VTLSetDirAccess(App, '{#WebAccount}');
+  Log(Format('SetDirAccess for {#WebAccount}: %d', [ExitCode]));
+  if ExitCode <> 0 then
+    Exit;
+  VTLCheckResult;  { a report left by an earlier run must not count as this one's }
+  Exec(App + '\VTLDBConfig.exe', 'install;;' + IntToStr(WizardForm.Handle) + ';;' + App,
+    App, SW_SHOW, ewWaitUntilTerminated, ExitCode);
+  Result := VTLCheckResult = 1;
+  Log(Format('Database configured: %d', [Ord(Result)]));
+end;
+
+{ Takes away what this installation put into the folder (the folder too,
+  if that empties it), its uninstaller's registration and the record. }
+procedure RollBack(const App: String);
+begin
+  DelTree(App + '\bin', True, True, True);
+  DeleteFile(App + '\Web.config');
+  DeleteFile(App + '\VTLDBConfig.exe');
+  DeleteFile(App + '\VTLDBConfig.received');
+  DeleteFile(App + '\VTLSetup.dll');
+  DeleteFile(ExpandConstant('{uninstallexe}'));
+  DeleteFile(ChangeFileExt(ExpandConstant('{uninstallexe}'), '.dat'));
+  RemoveDir(App);
+  RegDeleteKeyIncludingSubkeys(HKLM, 'Software\Microsoft\Windows\CurrentVersion\Uninstall\{#AppId}_is1');
+  VTLClearProductInfo;
+  RolledBack := True;
+  SuppressibleMsgBox('Tavrosen Vantelio could not be set up. The installation has been undone.',
+    mbCriticalError, MB_OK, IDOK);
+end;
+
+procedure CurStepChanged(CurStep: TSetupStep);
+var
+  App: String;
+begin
+  if CurStep <> ssPostInstall then
+    Exit;
+  App := ExpandConstant('{app}');
+  if Configure(App) then
+    { The installer's own version: the DLL compares it on the next install. }
+    RegWriteStringValue(HKLM, 'Software\Tavrosen\Vantelio', 'VTL_Version', '{#AppVersion}')
+  else
+    RollBack(App);
+end;
+
+function GetCustomSetupExitCode: Integer;
+begin
+  if RolledBack then
+    Result := 4
+  else
+    Result := 0;
+end;
+
+procedure CurUninstallStepChanged(CurUninstallStep: TUninstallStep);
+begin
+  { The database goes first: on failure Abort keeps the files and the
+    record, so the uninstall can be run again. }
+  if CurUninstallStep = usUninstall then
+    if VTLUnInstall(UninstallProgressForm.Handle) <> 1 then
+      Abort;
+end;

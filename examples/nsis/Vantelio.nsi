@@ -1,0 +1,123 @@
+; Vantelio.nsi: the whole life of a Tavrosen Vantelio installation with
+; VTLSetup.nsh. Build with: makensis Vantelio.nsi
+;
+;   install:   check the machine, copy the site and the database configurator,
+;              record the folder, grant the web server's account, configure
+;              the database, record the version; any failure rolls back
+;   uninstall: remove the database through the configurator, then the files
+;
+; Exit codes: 0 done; 2 refused, rolled back, or an uninstall that kept
+; everything. The DLL's own boxes (a refusal, a failed grant) wait for a
+; click even in a silent install.
+
+; Each of these can be set from the command line: makensis /DWEB_ACCOUNT=...
+!ifndef WEB_ACCOUNT
+  !define WEB_ACCOUNT "IIS_IUSRS"                   ; the web server's account
+!endif
+!ifndef VTLDBCONFIG
+  !define VTLDBCONFIG "..\..\tools\VTLDBConfig.exe" ; the database configurator
+!endif
+!ifndef VTLSETUP_NSH
+  !define VTLSETUP_NSH "..\..\nsis\VTLSetup.nsh"
+!endif
+!ifndef OUTFILE
+  !define OUTFILE "VantelioSetup.exe"
+!endif
+!define VERSION "3.3.4"
+
+Unicode true
+Name "Tavrosen Vantelio"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES\Tavrosen\Vantelio"
+; Elevated and manifested: the DLL opens HKLM for full access, and an
+; unmanifested installer's HKLM writes would land in the user's VirtualStore.
+RequestExecutionLevel admin
+
+!include LogicLib.nsh
+!include "${VTLSETUP_NSH}"
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+; The refusal box is owned by the installer's window, which exists from
+; .onGUIInit on; a silent install has none and checks in .onInit.
+Function .onInit
+  ${If} ${Silent}
+    Call CheckMachine
+  ${EndIf}
+FunctionEnd
+
+Function .onGUIInit
+  Call CheckMachine
+FunctionEnd
+
+Function CheckMachine
+  ${VTLCheckEnvironment} $0     ; prerequisites, and no newer version installed
+  ${If} $0 != 1
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
+FunctionEnd
+
+; What the installer put in place, and what the configurator keeps beside
+; itself. The DLL is not among them: it runs from $PLUGINSDIR.
+!macro RemoveFiles
+  SetOutPath "$TEMP"            ; the current folder could not be removed
+  Delete "$INSTDIR\Web.config"
+  Delete "$INSTDIR\bin\Vantelio.dll"
+  RMDir "$INSTDIR\bin"
+  Delete "$INSTDIR\VTLDBConfig.*"
+  Delete "$INSTDIR\Uninstall.exe"
+  RMDir "$INSTDIR"
+!macroend
+
+Function Rollback
+  !insertmacro RemoveFiles
+  ${VTLClearProductInfo} $0
+  SetErrorLevel 2
+  Abort "Vantelio could not be installed; nothing was left behind."
+FunctionEnd
+
+Section
+  ; IsVTLInstalled looks for Web.config beside DbConfigure, which the
+  ; configurator leaves once the database is set up.
+  SetOutPath "$INSTDIR"
+  File "..\site\Web.config"
+  File "${VTLDBCONFIG}"
+  SetOutPath "$INSTDIR\bin"
+  File "..\site\bin\Vantelio.dll"
+  SetOutPath "$INSTDIR"
+
+  ${VTLSetProductInfo} "$INSTDIR" $0
+  ${If} $0 != 1
+    Call Rollback
+  ${EndIf}
+  ${VTLSetDirAccess} "$INSTDIR" "${WEB_ACCOUNT}" $0   ; a failure was shown
+  ${If} $0 != 0
+    Call Rollback
+  ${EndIf}
+
+  ; The configurator reports through the record; CheckResult consumes it.
+  ExecWait '"$INSTDIR\VTLDBConfig.exe" install;;$HWNDPARENT;;$INSTDIR'
+  ${VTLCheckResult} $0
+  ${If} $0 != 1
+    Call Rollback
+  ${EndIf}
+
+  ; The DLL reads the version for its upgrade check but never writes it.
+  WriteRegStr HKLM "Software\Tavrosen\Vantelio" "VTL_Version" "${VERSION}"
+  WriteUninstaller "$INSTDIR\Uninstall.exe"
+SectionEnd
+
+Section Uninstall
+  ; Runs $INSTDIR\VTLDBConfig.exe and waits for it; on success the record
+  ; and the DbConfigure marker are gone.
+  ${VTLUnInstall} $0
+  ${If} $0 != 1
+    SetErrorLevel 2
+    Abort "The database could not be removed; Vantelio stays installed."
+  ${EndIf}
+  !insertmacro RemoveFiles
+SectionEnd

@@ -1,0 +1,99 @@
+; A real Inno Setup installer as the host of inno/VTLSetup.iss: its setup
+; calls each function once on its main path, its uninstaller calls
+; VTLUnInstall from the installed copy, and both write what they saw to the
+; results file (UTF-8) named by /DResults=.
+; Defines: VTLInclude (the include), VTLSetupSource, DBConfig, Results.
+#include VTLInclude
+
+[Setup]
+AppName=VTLSetup include test
+AppVersion=1
+DefaultDirName={autopf}\VTLSetup include test
+PrivilegesRequired=admin
+OutputBaseFilename=inno_host
+
+[Files]
+Source: "{#DBConfig}"; DestDir: "{app}"
+
+[UninstallDelete]
+Type: files; Name: "{app}\VTLDBConfig.*"
+Type: files; Name: "{app}\Web.config"
+
+[Code]
+const
+  Product = 'Software\Tavrosen\Vantelio';
+
+procedure Put(const Line: String);
+var
+  Lines: TArrayOfString;
+begin
+  SetArrayLength(Lines, 1);
+  Lines[0] := Line;
+  SaveStringsToUTF8File('{#Results}', Lines, True);
+end;
+
+procedure PutResult(const Name: String; Value: Integer);
+begin
+  Put(Name + '=' + IntToStr(Value));
+end;
+
+procedure PutRecorded(const Name: String);
+var
+  Value: String;
+begin
+  if not RegQueryStringValue(HKLM, Product, Name, Value) then
+    Value := '(absent)';
+  Put(Name + '=' + Value);
+end;
+
+procedure CurStepChanged(CurStep: TSetupStep);
+var
+  App: String;
+begin
+  if CurStep <> ssPostInstall then
+    Exit;
+  App := ExpandConstant('{app}');
+  PutResult('ClearProductInfo', VTLClearProductInfo);
+
+  { A machine with every prerequisite: the check passes without a box. }
+  RegWriteDWordValue(HKLM, 'SYSTEM\CurrentControlSet\Services\W3SVC\Parameters', 'MajorVersion', 6);
+  RegWriteStringValue(HKLM, 'Software\Microsoft\.NETFramework\policy\v2.0', '50727', '50727-50727');
+  RegWriteStringValue(HKLM, 'Software\Microsoft\DataAccess', 'FullInstallVer', '2.81.1117.0');
+  PutResult('CheckEnvironment', VTLCheckEnvironment(WizardForm.Handle));
+  RegDeleteKeyIncludingSubkeys(HKLM, 'SYSTEM\CurrentControlSet\Services\W3SVC');
+  RegDeleteKeyIncludingSubkeys(HKLM, 'Software\Microsoft\.NETFramework');
+  RegDeleteKeyIncludingSubkeys(HKLM, 'Software\Microsoft\DataAccess');
+
+  { The folder's name is not ASCII: it reaches the DLL as ANSI text, comes
+    back whole, and the DLL's file tests find the entries in it. }
+  PutResult('SetProductInfo', VTLSetProductInfo(App));
+  PutRecorded('VTL_Install_Path');
+  SaveStringToFile(App + '\DbConfigure', '', False);
+  SaveStringToFile(App + '\Web.config', '<configuration />', False);
+  PutResult('IsVTLInstalled', VTLIsInstalled);
+
+  PutResult('SaveResult', VTLSaveResult('1'));
+  PutRecorded('VTL_Install_Result');
+  PutResult('CheckResult', VTLCheckResult);
+  PutRecorded('VTL_Install_Result');
+
+  { UTF-16 texts and the cdecl form: an account that exists, then one that
+    does not, whose name comes back whole in the DLL's box. }
+  PutResult('SetDirAccess', VTLSetDirAccess(App, 'Users'));
+  PutResult('SetDirAccessUnknown', VTLSetDirAccess(App, 'Nobödy'));
+end;
+
+{ The uninstaller has no copy of the DLL in the temporary folder: the
+  installed one runs VTLUnInstall, and must be let go before the folder goes. }
+procedure CurUninstallStepChanged(CurUninstallStep: TUninstallStep);
+begin
+  if CurUninstallStep = usUninstall then
+  begin
+    PutResult('VTLUnInstall', VTLUnInstall(UninstallProgressForm.Handle));
+    PutRecorded('VTL_Install_Path');
+    if FileExists(ExpandConstant('{app}\DbConfigure')) then
+      Put('DbConfigure=kept')
+    else
+      Put('DbConfigure=deleted');
+  end;
+end;

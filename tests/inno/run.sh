@@ -1,0 +1,198 @@
+#!/bin/sh
+# Inno Setup as the host, silently under Wine, every box read and answered by
+# boxwatcher and every run bounded by its time-out.
+#   host     the include test: tests/inno/host.iss calls every function
+#            and its uninstaller VTLUnInstall from the installed copy;
+#            tests/inno/nocall.iss never calls VTLUnInstall
+#   example  the worked installer examples/inno/Vantelio.iss, through the
+#            life of an installation
+# usage: run.sh host|example BINDIR ISCC WORKDIR
+#   BINDIR holds VTLSetup.dll, VTLDBConfig.exe, boxwatcher.exe, vtlhost.exe
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+mode=$1 bin=$2 iscc=$3 work=$4
+rm -rf "$work"
+mkdir -p "$work"
+export VTL_WINEPREFIX="${VTL_WINEPREFIX:-$root/build/wineprefix}"
+drive_c="$VTL_WINEPREFIX/drive_c"
+failed=0
+
+win() { printf 'Z:%s' "$1" | tr / '\\'; }
+wine_run() { "$root/cmake/wine-run.sh" "$@"; }
+
+compile() {
+    VTL_WINE_TIMEOUT=120 wine_run "$iscc" /Q "/O$(win "$work")" \
+        "/DVTLSetupSource=$(win "$bin/VTLSetup.dll")" "/DVTLConfigurator=$(win "$bin/VTLDBConfig.exe")" \
+        "$@" >"$work/iscc.txt" 2>&1 || { cat "$work/iscc.txt"; exit 1; }
+}
+
+# watch NAME [--last] -- PROGRAM ARGS: runs PROGRAM under the watcher and
+# leaves its lines (boxes, then exit=N or timeout) in $work/NAME.txt,
+# in UTF-8: the watcher writes the boxes' ANSI text.
+watch() {
+    name=$1
+    shift
+    VTL_WINE_TIMEOUT=150 wine_run "$bin/boxwatcher.exe" --log "$(win "$work/$name.raw")" --timeout 60000 \
+        "$@" >/dev/null 2>&1 || true
+    tr -d '\r' <"$work/$name.raw" | iconv -f CP1252 -t UTF-8 >"$work/$name.txt"
+}
+
+# The product record as name=value lines, or "(none)".
+record() {
+    wine_run reg query 'HKLM\Software\Tavrosen\Vantelio' 2>/dev/null | tr -d '\r' |
+        sed -n 's/^    \([^ ]*\)    REG_SZ    \(.*\)$/\1=\2/p' | sort | grep . || echo "(none)"
+}
+
+# The folder's entries below it, one relative path a line, or "(none)".
+listing() {
+    if [ -d "$1" ]; then (cd "$1" && find . -mindepth 1 | sed 's|^\./||' | sort); else echo "(none)"; fi
+}
+
+expect() {  # WHAT EXPECTED ACTUAL
+    if [ "$2" != "$3" ]; then
+        printf 'FAIL %s\n--- expected\n%s\n--- actual\n%s\n' "$1" "$2" "$3"
+        failed=1
+    fi
+}
+
+# What one run left, for the log of the test.
+report() {  # RUN NAME FOLDER
+    printf '== %s\n%s\nrecord:\n%s\nfolder %s:\n%s\n' "$1" "$(cat "$work/$2.txt")" "$(record)" "C:/${3#"$drive_c"/}" "$(listing "$3")"
+}
+
+reg_set() { wine_run reg add "$1" /v "$2" ${4:+/t "$4"} /d "$3" /f >/dev/null 2>&1; }
+reg_drop() { wine_run reg delete "$1" /f >/dev/null 2>&1 || true; }
+
+prerequisites() {
+    reg_set 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC\Parameters' MajorVersion 6 REG_DWORD
+    reg_set 'HKLM\Software\Microsoft\.NETFramework\policy\v2.0' 50727 50727-50727
+    reg_set 'HKLM\Software\Microsoft\DataAccess' FullInstallVer 2.81.1117.0
+}
+
+clean() {
+    reg_drop 'HKLM\Software\Tavrosen'
+    reg_drop 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'
+    reg_drop 'HKLM\Software\Microsoft\.NETFramework'
+    reg_drop 'HKLM\Software\Microsoft\DataAccess'
+    reg_drop "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1_is1"
+    rm -rf "$2"
+}
+
+host() {
+    app="$drive_c/VTL café"
+    clean 'VTLSetup include test' "$app"
+    compile "/DVTLInclude=$(win "$root/inno/VTLSetup.iss")" "/DDBConfig=$(win "$bin/VTLDBConfig.exe")" \
+        "/DResults=$(win "$work/results.txt")" "$(win "$here/host.iss")"
+    # A folder name outside ASCII: the ANSI texts must arrive as ANSI.
+    watch setup -- "$(win "$work/inno_host.exe")" /VERYSILENT /SUPPRESSMSGBOXES '/DIR=C:\VTL café'
+    # The account name comes back whole in the box (and Wine answers the
+    # unknown name with 87 where Windows answers 1332).
+    expect "host setup" "box owner=none|caption=Tavrosen Vantelio|text=Nobödycan not be found! Granting permissions on local folders Failed.
+exit=0" "$(cat "$work/setup.txt")"
+    # From the installed copy; the uninstaller must let it go, or the folder stays.
+    watch uninstall --last -- 'C:\VTL café\unins000.exe' /VERYSILENT /SUPPRESSMSGBOXES
+    expect "host uninstall" "exit=0" "$(cat "$work/uninstall.txt")"
+    expect "host results" "$(cat "$here/expected.txt")" "$(sed '1s/^\xEF\xBB\xBF//' "$work/results.txt" | tr -d '\r')"
+    expect "host folder after the uninstall" "(none)" "$(listing "$app")"
+    clean 'VTLSetup include test' "$app"
+
+    # An uninstaller that never calls VTLUnInstall loads no DLL either.
+    app="$drive_c/VTL nocall"
+    clean 'VTLSetup include test without calls' "$app"
+    compile "/DVTLInclude=$(win "$root/inno/VTLSetup.iss")" "$(win "$here/nocall.iss")"
+    watch nocall-setup -- "$(win "$work/inno_nocall.exe")" /VERYSILENT /SUPPRESSMSGBOXES '/DIR=C:\VTL nocall'
+    watch nocall-uninstall --last -- 'C:\VTL nocall\unins000.exe' /VERYSILENT /SUPPRESSMSGBOXES
+    expect "nocall" "exit=0
+exit=0
+(none)" "$(cat "$work/nocall-setup.txt" "$work/nocall-uninstall.txt"; listing "$app")"
+    clean 'VTLSetup include test without calls' "$app"
+}
+
+example() {
+    app="$drive_c/Program Files/Tavrosen/Vantelio"
+    old="$drive_c/Old Vantelio"
+    clean 'Tavrosen Vantelio' "$drive_c/Program Files/Tavrosen"
+    rm -rf "$old"
+    compile /DWebAccount=Users "$(win "$root/examples/inno/Vantelio.iss")"
+    setup="$(win "$work/VantelioSetup.exe")"
+    unins='C:\Program Files\Tavrosen\Vantelio\unins000.exe'
+    installed="DbConfigure
+VTLDBConfig.exe
+VTLDBConfig.received
+VTLSetup.dll
+Web.config
+bin
+bin/Vantelio.dll
+unins000.dat
+unins000.exe"
+    prerequisites
+
+    # 1. A machine with every prerequisite.
+    watch install -- "$setup" /VERYSILENT /SUPPRESSMSGBOXES "/LOG=$(win "$work/install.log")"
+    report "install" install "$app"
+    expect "install" "exit=0" "$(cat "$work/install.txt")"
+    expect "install: record" 'VTL_Install_Path=C:\Program Files\Tavrosen\Vantelio
+VTL_Version=3.3.4' "$(record)"
+    expect "install: folder" "$installed" "$(listing "$app")"
+    expect "install: configurator's parameters" 'install;;N;;C:\Program Files\Tavrosen\Vantelio' \
+        "$(sed 's/;;[1-9][0-9]*;;/;;N;;/' "$app/VTLDBConfig.received")"
+    expect "install: grant and report" "SetDirAccess for Users: 0
+Database configured: 1" "$(grep -a -o 'SetDirAccess for.*\|Database configured.*' "$work/install.log" | tr -d '\r')"
+    expect "install: IsVTLInstalled" "returned 1" \
+        "$(wine_run "$bin/vtlhost.exe" --dll "$(win "$bin/VTLSetup.dll")" --auto-ok IsVTLInstalled | tr -d '\r' | sed -n 's/^ *//; /returned/p')"
+
+    # 2. Uninstall with the configurator failing: nothing goes.
+    printf 'outcome=failure\r\n' >"$app/VTLDBConfig.test"
+    watch uninstall-failing --last -- "$unins" /VERYSILENT /SUPPRESSMSGBOXES
+    report "uninstall, the configurator failing" uninstall-failing "$app"
+    expect "uninstall failing" "exit=1" "$(cat "$work/uninstall-failing.txt")"
+    expect "uninstall failing: record" 'VTL_Install_Path=C:\Program Files\Tavrosen\Vantelio
+VTL_Version=3.3.4' "$(record)"
+    expect "uninstall failing: folder" "$(printf '%s\nVTLDBConfig.test' "$installed" | sort)" "$(listing "$app")"
+
+    # 3. Uninstall with the configurator succeeding: record, marker, folder gone.
+    printf 'outcome=success\r\n' >"$app/VTLDBConfig.test"
+    watch uninstall --last -- "$unins" /VERYSILENT /SUPPRESSMSGBOXES
+    report "uninstall" uninstall "$app"
+    expect "uninstall" "exit=0" "$(cat "$work/uninstall.txt")"
+    expect "uninstall: record" "(none)" "$(record)"
+    expect "uninstall: folder" "(none)" "$(listing "$app")"
+
+    # 4. A newer version installed: refused at the start, nothing changed.
+    mkdir -p "$old"
+    : >"$old/DbConfigure"
+    : >"$old/Web.config"
+    reg_set 'HKLM\Software\Tavrosen\Vantelio' VTL_Install_Path 'C:\Old Vantelio'
+    reg_set 'HKLM\Software\Tavrosen\Vantelio' VTL_Version 3.4.0
+    watch newer -- "$setup" /VERYSILENT /SUPPRESSMSGBOXES
+    report "install over 3.4.0" newer "$app"
+    expect "newer" "box owner=TWizardForm|caption=Tavrosen Vantelio|text=Newly version of Tavrosen Vantelio has already been installed. The installation will be canceled.
+exit=1" "$(cat "$work/newer.txt")"
+    expect "newer: record" 'VTL_Install_Path=C:\Old Vantelio
+VTL_Version=3.4.0' "$(record)"
+    expect "newer: folders" "(none)
+DbConfigure
+Web.config" "$(listing "$app"; listing "$old")"
+    rm -rf "$old"
+    reg_drop 'HKLM\Software\Tavrosen'
+
+    # 5. The configurator fails during the install: rolled back, and what was
+    # in the folder before (the test's setting) stays.
+    mkdir -p "$app"
+    printf 'outcome=failure\r\n' >"$app/VTLDBConfig.test"
+    watch rollback -- "$setup" /VERYSILENT /SUPPRESSMSGBOXES
+    report "install, the configurator failing" rollback "$app"
+    expect "rollback" "exit=4" "$(cat "$work/rollback.txt")"
+    expect "rollback: record" "(none)" "$(record)"
+    expect "rollback: folder" "VTLDBConfig.test" "$(listing "$app")"
+    expect "rollback: uninstaller registration" "absent" \
+        "$(wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1' \
+            >/dev/null 2>&1 && echo present || echo absent)"
+
+    clean 'Tavrosen Vantelio' "$drive_c/Program Files/Tavrosen"
+}
+
+"$mode"
+[ "$failed" -eq 0 ] || exit 1
+echo "inno $mode: every run as expected"

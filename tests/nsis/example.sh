@@ -1,0 +1,105 @@
+#!/bin/sh
+# The worked installer examples/nsis/Vantelio.nsi, built around this build's
+# DLL and stand-in configurator and run silently under Wine, each run watched
+# by boxwatcher: its boxes, its exit code, and what the record and the
+# installation folder hold afterwards go to a transcript that is compared
+# with example.expected.
+# usage: example.sh BINDIR WORKDIR
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+top=$here/../..
+bin=$1
+work=$2
+drive_c="${VTL_WINEPREFIX:-$top/build/wineprefix}/drive_c"
+# The default folder, as a user would install: /D= cannot carry its blank
+# through Wine's quoting.
+dir='C:\Program Files\Tavrosen\Vantelio'
+unix_dir="$drive_c/Program Files/Tavrosen/Vantelio"
+key='HKLM\Software\Tavrosen\Vantelio'
+wine() { "$top/cmake/wine-run.sh" "$@"; }
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+reg_add() { wine reg add "$@" /f >/dev/null 2>&1; }
+reg_del() { wine reg delete "$@" /f >/dev/null 2>&1 || true; }
+
+prerequisites() {
+    reg_add 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC\Parameters' /v MajorVersion /t REG_DWORD /d 6
+    reg_add 'HKLM\Software\Microsoft\.NETFramework\policy\v2.0' /v 50727 /d 50727-50727
+    reg_add 'HKLM\Software\Microsoft\DataAccess' /v FullInstallVer /d 2.81.1117.0
+}
+cleanup() {
+    reg_del 'HKLM\Software\Tavrosen'
+    reg_del 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'
+    reg_del 'HKLM\Software\Microsoft\.NETFramework'
+    reg_del 'HKLM\Software\Microsoft\DataAccess'
+    rm -rf "$drive_c/Program Files/Tavrosen"
+}
+
+# One watched run: its boxes and exit code, then the record and the folder.
+run() {
+    rm -f "$work/boxes.txt"
+    wine "$bin/boxwatcher.exe" --timeout 60000 --log "$(winpath "$work/boxes.txt")" "$@" >/dev/null || true
+    cat "$work/boxes.txt"
+    if out=$(wine reg query "$key" 2>/dev/null); then
+        echo "$out" | tr -d '\r' | sed -n 's/^ *\([^ ]*\) *REG_SZ *\(.*\)$/record: \1=\2/p'
+    else
+        echo "record: none"
+    fi
+    if [ -d "$unix_dir" ]; then
+        echo "folder: $(cd "$unix_dir" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o -printf '%P\n' |
+            LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
+    else
+        echo "folder: none"
+    fi
+}
+install() { run -- "$(winpath "$work/VantelioSetup.exe")" /S; }
+uninstall() { run --last -- "$dir\\Uninstall.exe" /S; }
+installed() { (cd "$bin" && wine vtlhost.exe IsVTLInstalled) | tr -d '\r' | sed -n 's/.*returned /IsVTLInstalled=/p'; }
+outcome() { mkdir -p "$unix_dir" && printf 'outcome=%s\r\n' "$1" > "$unix_dir/VTLDBConfig.test"; }
+
+# Built in the release layout, so the default paths of the example and of
+# the include are the ones that find the DLL and the configurator.
+rm -rf "$work"
+mkdir -p "$work/release/bin" "$work/release/nsis" "$work/release/tools"
+cp "$bin/VTLSetup.dll" "$work/release/bin/"
+cp "$bin/VTLDBConfig.exe" "$work/release/tools/"
+cp "$top/nsis/VTLSetup.nsh" "$work/release/nsis/"
+cp -R "$top/examples" "$work/release/"
+makensis -V2 -WX -DWEB_ACCOUNT=Users "-DOUTFILE=$work/VantelioSetup.exe" "$work/release/examples/nsis/Vantelio.nsi"
+cleanup
+trap cleanup EXIT
+prerequisites
+
+{
+    # Wine keeps no access lists to read back: a failed grant shows its box
+    # and rolls back, so exit 0 without a box is the grant's 0.
+    echo "== install on a machine with every prerequisite"
+    install
+    installed
+    echo "configurator received: $(cat "$unix_dir/VTLDBConfig.received")"
+
+    echo "== uninstall, the configurator failing"
+    outcome failure
+    uninstall
+    echo "configurator received: $(cat "$unix_dir/VTLDBConfig.received")"
+
+    echo "== uninstall, the configurator succeeding"
+    rm "$unix_dir/VTLDBConfig.test"
+    uninstall
+
+    echo "== install over a newer version"
+    mkdir -p "$unix_dir"
+    : > "$unix_dir/Web.config"
+    : > "$unix_dir/DbConfigure"
+    reg_add "$key" /v VTL_Install_Path /d "$dir"
+    reg_add "$key" /v VTL_Version /d 3.3.5
+    install
+    cleanup
+    prerequisites
+
+    echo "== install, the configurator failing"
+    outcome failure
+    install
+} > "$work/transcript.txt"
+
+diff -u "$here/example.expected" "$work/transcript.txt"
+echo "nsis example: every run as expected"
