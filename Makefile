@@ -2,6 +2,7 @@
 # make test   installs what is missing, builds, runs every test
 # make demo   installs what is missing, builds, runs the demo under Wine
 # make bench  installs what is missing, builds, prints load and call costs under Wine
+# make fuzz   installs what is missing, runs each fuzz target for FUZZ_RUNS executions
 # make dist   builds and writes build/dist/VTLSetup-<version>.zip; signed with
 #             SIGN_PFX=<file> SIGN_PASSWORD_FILE=<file> [SIGN_TIMESTAMP_URL=<url>]
 # make analyse runs cppcheck and clang-tidy over the library
@@ -9,6 +10,8 @@
 BUILD      := build
 WIN32_DIR  := $(BUILD)/win32
 NATIVE_DIR := $(BUILD)/native
+FUZZ_DIR   := $(BUILD)/fuzz
+FUZZ_RUNS  ?= 1000000
 PREFIX     := $(abspath $(BUILD)/wineprefix)
 # The benchmark writes prerequisite keys: a prefix of its own keeps the
 # tests' prefix clean.
@@ -20,7 +23,7 @@ export VTL_WINEPREFIX := $(PREFIX)
 # Passed to the signing step through the environment: file names only.
 export SIGN_PFX SIGN_PASSWORD_FILE SIGN_TIMESTAMP_URL
 
-.PHONY: all build deps prefix analyse test soak demo bench dist clean
+.PHONY: all build fuzz-build deps prefix analyse test soak demo fuzz bench dist clean
 
 all: build
 
@@ -33,6 +36,11 @@ build:
 	cmake -S . -B $(NATIVE_DIR) -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build $(NATIVE_DIR) -j $(JOBS)
 
+fuzz-build:
+	cmake -S . -B $(FUZZ_DIR) -DVTL_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
 prefix:
 	@sh scripts/wine-prefix.sh $(PREFIX)
 
@@ -44,6 +52,8 @@ test: deps
 	$(MAKE) build
 	$(MAKE) prefix
 	cd $(NATIVE_DIR) && ctest --output-on-failure
+	$(MAKE) fuzz-build
+	cd $(FUZZ_DIR) && ctest --output-on-failure
 	cd $(WIN32_DIR) && ctest --output-on-failure; status=$$?; WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; exit $$status
 
 soak: deps
@@ -61,6 +71,10 @@ bench: deps
 	$(MAKE) build
 	@sh scripts/wine-prefix.sh $(BENCH_PREFIX)
 	VTL_WINEPREFIX=$(BENCH_PREFIX) sh scripts/bench.sh $(WIN32_DIR)/bin; status=$$?; WINEPREFIX=$(BENCH_PREFIX) wineserver -k 2>/dev/null; exit $$status
+
+fuzz: deps
+	$(MAKE) fuzz-build
+	sh scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_RUNS)
 
 dist: deps
 	$(MAKE) build

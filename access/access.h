@@ -26,8 +26,10 @@ unsigned long grant_access(const char* object_name, ObjectType object_type, cons
 // SetDirAccess: converts both texts to the thread's ANSI code page (null is
 // the empty text) and grants the account GENERIC_ALL, inherited by files and
 // subfolders. 0, or the code of the step that failed. When the texts cannot
-// be converted or memory for them runs out it returns that code
-// (ERROR_NOT_ENOUGH_MEMORY for memory) silently and touches nothing.
+// be converted, or memory for them runs out, it returns that code
+// (ERROR_NOT_ENOUGH_MEMORY for memory) silently and touches nothing; so it
+// does with ERROR_NO_UNICODE_TRANSLATION for a text that does not convert
+// back to exactly what was passed.
 int set_dir_access(const char16_t* folder, const char16_t* account);
 
 }  // namespace vtl

@@ -65,6 +65,7 @@ struct SecurityDescriptorTag;
 using Acl = AclTag*;                                // an access list (PACL), may be null
 using SecurityDescriptor = SecurityDescriptorTag*;  // from the platform, released with local_free
 
+constexpr unsigned kCpAcp = 0;                         // CP_ACP
 constexpr unsigned kCpThreadAcp = 3;                   // CP_THREAD_ACP
 constexpr unsigned long kDaclSecurityInformation = 4;  // DACL_SECURITY_INFORMATION
 constexpr unsigned long kGenericAll = 0x10000000;      // GENERIC_ALL
@@ -95,6 +96,11 @@ struct ExplicitAccess {
 // or with out_size 0 the bytes needed; 0 on failure, with the last error set.
 // A wide_length of -1 converts up to and including the terminator.
 int wide_to_multi_byte(unsigned code_page, unsigned long flags, const char16_t* wide, int wide_length, char* out,
+                       int out_size);
+// MultiByteToWideChar, the way back: UTF-16 units written, or with out_size 0
+// the units needed; 0 on failure, with the last error set. A length of -1
+// converts up to and including the terminator.
+int multi_byte_to_wide(unsigned code_page, unsigned long flags, const char* text, int length, char16_t* out,
                        int out_size);
 
 // GetNamedSecurityInfoA asking for no owner, group or system list. On

@@ -8,7 +8,7 @@
 
 namespace vtl {
 
-static_assert(kCpThreadAcp == CP_THREAD_ACP, "code page");
+static_assert(kCpAcp == CP_ACP && kCpThreadAcp == CP_THREAD_ACP, "code pages");
 static_assert(kDaclSecurityInformation == DACL_SECURITY_INFORMATION, "security information");
 static_assert(kGenericAll == GENERIC_ALL, "access mask");
 static_assert(kObjectInheritAce == OBJECT_INHERIT_ACE && kContainerInheritAce == CONTAINER_INHERIT_ACE, "flags");
@@ -24,6 +24,11 @@ int wide_to_multi_byte(unsigned code_page, unsigned long flags, const char16_t* 
                        int out_size) {
     return WideCharToMultiByte(code_page, flags, reinterpret_cast<LPCWCH>(wide), wide_length, out, out_size,
                                nullptr, nullptr);
+}
+
+int multi_byte_to_wide(unsigned code_page, unsigned long flags, const char* text, int length, char16_t* out,
+                       int out_size) {
+    return MultiByteToWideChar(code_page, flags, text, length, reinterpret_cast<LPWSTR>(out), out_size);
 }
 
 unsigned long get_named_security_info(const char* name, ObjectType type, unsigned long info, Acl* dacl,

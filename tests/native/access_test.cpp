@@ -54,6 +54,14 @@ TEST_F(Access, GrantReplacesTheAccountsEntriesWithOneInheritedFullAccessEntry) {
         EXPECT_EQ(c.code_page, 3u);  // CP_THREAD_ACP
         EXPECT_EQ(c.flags, 0u);
     }
+    // Each text is read back as the platform's ANSI calls read it.
+    ASSERT_EQ(fake::back_conversions().size(), 4u);
+    EXPECT_EQ(fake::back_conversions()[1].text, kFolder);
+    EXPECT_EQ(fake::back_conversions()[3].text, "Users");
+    for (const fake::BackConversion& c : fake::back_conversions()) {
+        EXPECT_EQ(c.code_page, 0u);  // CP_ACP
+        EXPECT_EQ(c.flags, 0u);
+    }
 
     ASSERT_EQ(fake::reads().size(), 1u);
     ASSERT_EQ(fake::merges().size(), 1u);
@@ -145,7 +153,7 @@ TEST_F(Access, AnUnknownAccountIsNamedVerbatimWithTheFixedTextAttached) {
     const Case cases[] = {
         {u"NoSuchAccount", "NoSuchAccount"},
         {u"%s%n%x%n%s%n", "%s%n%x%n%s%n"},   // never a format
-        {u"J\u00f6rg\u4e2d", "J?rg?"},       // replaced before the platform sees it
+        {u"J\u00f6rg", "J\xf6rg"},           // in the code page
         {u"", ""},
         {nullptr, ""},
     };
@@ -170,7 +178,7 @@ TEST_F(Access, ANullOrEmptyFolderReachesThePlatformAsTheEmptyText) {
         const char16_t* folder;
         std::string reaches;
     };
-    const Case cases[] = {{nullptr, ""}, {u"", ""}, {u"C:\\Caf\u00e9", "C:\\Caf?"}};
+    const Case cases[] = {{nullptr, ""}, {u"", ""}, {u"C:\\Caf\u00e9", "C:\\Caf\xe9"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reaches);
         fake::reset();
@@ -201,9 +209,13 @@ TEST_F(Access, TextsThatCannotBeMadeStopBeforeTheFolderIsRead) {
     };
     const Case cases[] = {
         {"HeapAlloc", 1, 8, 8},                  // the folder's text
-        {"HeapAlloc", 2, 8, 8},                  // the account's text, the folder's released
+        {"HeapAlloc", 2, 8, 8},                  // its way back, the text released
+        {"HeapAlloc", 3, 8, 8},                  // the account's text, the folder's released
+        {"HeapAlloc", 4, 8, 8},                  // its way back
         {"WideCharToMultiByte", 1, 122, 122},    // the conversion's own last error
         {"WideCharToMultiByte", 4, 0, 1113},     // none left: ERROR_NO_UNICODE_TRANSLATION
+        {"MultiByteToWideChar", 1, 87, 87},
+        {"MultiByteToWideChar", 4, 0, 1113},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.call) + " #" + std::to_string(c.nth));
@@ -217,9 +229,80 @@ TEST_F(Access, TextsThatCannotBeMadeStopBeforeTheFolderIsRead) {
     }
 }
 
+// Which of the fake's code pages the thread and the process use.
+enum CodePages { kSingleByte, k932, kThread932 };
+void use(CodePages pages) {
+    fake::use_code_page_932(pages == k932);
+    fake::use_thread_code_page_932(pages != kSingleByte);
+}
+
+// A look-alike or the default character would send the grant to another
+// folder or account, an existing one as like as not: such a text is refused
+// before any security call.
+TEST_F(Access, ATextThatDoesNotConvertBackExactlyIsRefusedSilently) {
+    struct Case {
+        CodePages pages;
+        const char16_t* folder;
+        const char16_t* account;
+    };
+    const Case cases[] = {
+        {kSingleByte, kFolderWide, u"\uff35sers"},                // fullwidth U: Users
+        {kSingleByte, u"C:\\Sites\\\uff36antelio", u"Users"},  // fullwidth V: the folder itself
+        {kSingleByte, u"C:\\Sites\\\u0100", u"Users"},         // best fit: A
+        {kSingleByte, u"C:\\Sites\\\u4e2d", u"Users"},         // the default character
+        {kSingleByte, u"C:\\Sites\\\xd800", u"Users"},         // half a surrogate pair
+        {k932, u"C:\\Sites\u00a5Vantelio", u"Users"},           // the yen sign: a backslash in 932
+        {k932, kFolderWide, u"Us\u00e9rs"},
+        // Exact in the thread's code page, but the platform reads 83 5C as
+        // two characters of its own, the second a backslash.
+        {kThread932, u"C:\\Sites\\\u30bd", u"Users"},
+    };
+    for (const Case& c : cases) {
+        fake::reset();
+        use(c.pages);
+        SCOPED_TRACE(fake::to_code_page(c.folder) + " / " + fake::to_code_page(c.account));
+        fake::add_folder(kFolder, kStartList);
+        fake::add_folder("C:\\Sites\\A", kStartList);
+        EXPECT_EQ(vtl::set_dir_access(c.folder, c.account), 1113);
+        EXPECT_TRUE(fake::call_log().empty());
+        EXPECT_TRUE(fake::boxes().empty());
+        EXPECT_EQ(fake::access_list(kFolder), kStartList);
+        EXPECT_EQ(fake::live_allocations(), 0);
+    }
+}
+
+TEST_F(Access, TextsThatConvertExactlyReachThePlatformAsConverted) {
+    struct Case {
+        CodePages pages;
+        const char16_t* folder;
+        const char16_t* account;
+        std::string folder_seen, account_seen;
+        int result;
+    };
+    const Case cases[] = {
+        {kSingleByte, u"C:\\Sites?", u"Users", "C:\\Sites?", "Users", 0},  // a '?' of the caller's own
+        {kSingleByte, u"C:\\Caf\u00e9", u"J\u00f6rg", "C:\\Caf\xe9", "J\xf6rg", 1332},
+        {k932, u"C:\\\u30bd", u"Users", "C:\\\x83\x5c", "Users", 0},  // a trail byte 0x5C
+        {k932, kFolderWide, u"\uff35sers", kFolder, "\x82\x74sers", 1332},  // 932's own fullwidth U
+        {kThread932, kFolderWide, u"Users", kFolder, "Users", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder_seen + " / " + c.account_seen);
+        fake::reset();
+        use(c.pages);
+        fake::add_folder(c.folder_seen, kStartList);
+        EXPECT_EQ(vtl::set_dir_access(c.folder, c.account), c.result);
+        ASSERT_EQ(fake::merges().size(), 1u);
+        EXPECT_EQ(fake::reads()[0].name, c.folder_seen);
+        EXPECT_EQ(fake::merges()[0].trustee, c.account_seen);
+        EXPECT_EQ(fake::live_allocations(), 0);
+        EXPECT_EQ(fake::live_local_blocks(), 0);
+    }
+}
+
 TEST_F(Access, WithoutMemoryForTheNotFoundTextTheGenericMessageStillShows) {
     fake::add_folder(kFolder, kStartList);
-    fake::fail("HeapAlloc", 0, 3);  // after both converted texts
+    fake::fail("HeapAlloc", 0, 5);  // after both texts and their ways back
     EXPECT_EQ(vtl::set_dir_access(kFolderWide, u"NoSuchAccount"), 1332);
     expect_one_box(kMergeError + "1332.", nullptr);
     EXPECT_EQ(fake::call_log().back(), kFreeDescriptor);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -28,6 +29,7 @@ struct Folder {
 std::map<std::string, Folder> g_folders;
 std::set<std::string> g_accounts;
 std::vector<fake::Conversion> g_conversions;
+std::vector<fake::BackConversion> g_back_conversions;
 std::vector<fake::SecurityCall> g_reads;
 std::vector<fake::SecurityCall> g_writes;
 std::vector<fake::Merge> g_merges;
@@ -45,6 +47,7 @@ void reset_access() {
     g_folders.clear();
     g_accounts = {"users", "administrators", "system", "everyone"};
     g_conversions.clear();
+    g_back_conversions.clear();
     g_reads.clear();
     g_writes.clear();
     g_merges.clear();
@@ -55,11 +58,78 @@ void reset_access() {
 }
 
 const bool g_registered = fake::add_reset_hook(reset_access);
+const bool g_checked = fake::add_check_hook([]() -> const char* {
+    return g_descriptors.empty() && g_new_lists.empty() ? nullptr : "a descriptor or access list was not released";
+});
 
 // The list inside a live descriptor, if p is one.
 bool is_old_list(const void* p) {
     return std::any_of(g_descriptors.begin(), g_descriptors.end(),
                        [p](vtl::SecurityDescriptor d) { return d->has_list && &d->list == p; });
+}
+
+struct DoubleByte {
+    char16_t ch;
+    unsigned char lead, trail;
+};
+constexpr DoubleByte kDoubleBytes[] = {
+    {u'\u3042', 0x82, 0xA0}, {u'\u30BD', 0x83, 0x5C}, {u'\u4E2D', 0x92, 0x86},
+    {u'\uFF35', 0x82, 0x74}, {u'\uFF36', 0x82, 0x75},
+};
+constexpr char16_t kUndefined932 = u'\u30FB';
+
+bool half_width_katakana(char16_t c) { return c >= 0xFF61 && c <= 0xFF9F; }
+bool lead_byte_932(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Which of the fake's code pages a conversion's code page names.
+bool is_932(unsigned code_page) {
+    if (code_page == vtl::kCpThreadAcp) return fake::thread_code_page_932();
+    if (code_page == vtl::kCpAcp) return fake::code_page_932();
+    std::abort();
+}
+
+// One character in the code page: its bytes, or its look-alike, or '?'.
+std::string encode(char16_t c, bool cp932) {
+    if (c < 0x80) return std::string(1, static_cast<char>(c));
+    if (!cp932) {
+        if (c <= 0xFF) return std::string(1, static_cast<char>(c));
+        if (c >= 0xFF01 && c <= 0xFF5E) return std::string(1, static_cast<char>(c - 0xFEE0));
+        return c == 0x0100 ? "A" : "?";
+    }
+    for (const DoubleByte& d : kDoubleBytes) {
+        if (d.ch == c) return {static_cast<char>(d.lead), static_cast<char>(d.trail)};
+    }
+    if (half_width_katakana(c)) return std::string(1, static_cast<char>(c - 0xFF61 + 0xA1));
+    if (c == 0x00A5) return "\\";
+    return c == 0x203E ? "~" : "?";
+}
+
+std::string encode_text(const std::u16string& text, bool cp932) {
+    std::string out;
+    for (char16_t c : text) out += encode(c, cp932);
+    return out;
+}
+
+std::u16string decode_text(const std::string& text, bool cp932) {
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (!cp932 || b < 0x80) {
+            out += static_cast<char16_t>(b);
+        } else if (b >= 0xA1 && b <= 0xDF) {
+            out += static_cast<char16_t>(b - 0xA1 + 0xFF61);
+        } else if (lead_byte_932(b) && i + 1 < text.size()) {
+            const auto t = static_cast<unsigned char>(text[++i]);
+            char16_t c = kUndefined932;
+            for (const DoubleByte& d : kDoubleBytes) {
+                if (d.lead == b && d.trail == t) c = d.ch;
+            }
+            out += c;
+        } else {
+            out += kUndefined932;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -82,7 +152,11 @@ std::optional<AceList> access_list(const std::string& path) {
 
 void add_account(const std::string& name) { g_accounts.insert(lower(name)); }
 
+std::string to_code_page(const std::u16string& text) { return encode_text(text, thread_code_page_932()); }
+std::u16string from_code_page(const std::string& text) { return decode_text(text, code_page_932()); }
+
 const std::vector<Conversion>& conversions() { return g_conversions; }
+const std::vector<BackConversion>& back_conversions() { return g_back_conversions; }
 const std::vector<SecurityCall>& reads() { return g_reads; }
 const std::vector<SecurityCall>& writes() { return g_writes; }
 const std::vector<Merge>& merges() { return g_merges; }
@@ -93,8 +167,7 @@ int live_local_blocks() { return static_cast<int>(g_descriptors.size() + g_new_l
 
 namespace vtl {
 
-// Like the platform's default: what the code page lacks (here, everything
-// beyond ASCII) becomes '?'.
+// Like the platform's default: what the code page lacks is replaced.
 int wide_to_multi_byte(unsigned code_page, unsigned long flags, const char16_t* wide, int wide_length, char* out,
                        int out_size) {
     if (wide == nullptr || wide_length != -1) std::abort();  // the logic converts whole texts only
@@ -102,14 +175,31 @@ int wide_to_multi_byte(unsigned code_page, unsigned long flags, const char16_t* 
     g_conversions.push_back(fake::Conversion{code_page, flags, text});
     long code = 0;
     if (fake::failing("WideCharToMultiByte", &code)) return 0;
-    const int needed = static_cast<int>(text.size()) + 1;
+    const std::string converted = encode_text(text, is_932(code_page));
+    const int needed = static_cast<int>(converted.size()) + 1;
     if (out_size == 0) return needed;
     if (out_size < needed) {
         fake::set_last_error(122);  // ERROR_INSUFFICIENT_BUFFER
         return 0;
     }
-    for (std::size_t i = 0; i < text.size(); ++i) out[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
-    out[text.size()] = '\0';
+    std::memcpy(out, converted.c_str(), converted.size() + 1);
+    return needed;
+}
+
+int multi_byte_to_wide(unsigned code_page, unsigned long flags, const char* text, int length, char16_t* out,
+                       int out_size) {
+    if (text == nullptr || length != -1) std::abort();
+    g_back_conversions.push_back(fake::BackConversion{code_page, flags, text});
+    long code = 0;
+    if (fake::failing("MultiByteToWideChar", &code)) return 0;
+    const std::u16string converted = decode_text(text, is_932(code_page));
+    const int needed = static_cast<int>(converted.size()) + 1;
+    if (out_size == 0) return needed;
+    if (out_size < needed) {
+        fake::set_last_error(122);
+        return 0;
+    }
+    std::memcpy(out, converted.c_str(), (converted.size() + 1) * sizeof(char16_t));
     return needed;
 }
 

@@ -33,12 +33,33 @@ std::optional<AceList> access_list(const std::string& path);
 // also as the last error, the way Windows answers.
 void add_account(const std::string& name);
 
+// The ANSI code pages. The single-byte default holds U+0000-U+00FF as
+// themselves; code page 932 (use_code_page_932) holds ASCII, the half-width
+// katakana and a few double-byte characters: U+3042, U+30BD (trail byte
+// 0x5C), U+4E2D and fullwidth U and V. What a code page lacks becomes a
+// look-alike where Windows has one ("best fit": in the single-byte one
+// fullwidth ASCII becomes ASCII and U+0100 'A'; in 932 the yen sign becomes
+// a backslash and U+203E a tilde), else '?'. Bytes 932 does not define come
+// back as U+30FB. The conversions take CP_THREAD_ACP and CP_ACP only.
+//
+// The text as the thread's code page converts it, and bytes as the
+// process's code page reads them, the way the platform's ANSI calls do.
+std::string to_code_page(const std::u16string& text);
+std::u16string from_code_page(const std::string& text);
+
+// What WideCharToMultiByte and MultiByteToWideChar were given, in order.
 struct Conversion {
     unsigned code_page;
     unsigned long flags;
     std::u16string text;
 };
 const std::vector<Conversion>& conversions();
+struct BackConversion {
+    unsigned code_page;
+    unsigned long flags;
+    std::string text;
+};
+const std::vector<BackConversion>& back_conversions();
 
 struct SecurityCall {
     std::string name;  // "<null>" when a null pointer came

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -38,6 +39,11 @@ std::vector<void (*)()>& reset_hooks() {
     return hooks;
 }
 
+std::vector<const char* (*)()>& check_hooks() {
+    static std::vector<const char* (*)()> hooks;
+    return hooks;
+}
+
 std::map<std::string, KeyNode> g_keys;  // by lower-case path
 std::set<Handle*> g_handles;
 std::vector<Failure> g_failures;
@@ -47,6 +53,7 @@ std::vector<fake::Box> g_boxes;
 std::set<void*> g_blocks;
 unsigned long g_last_error = 0;
 bool g_cp932 = false;
+bool g_thread_cp932 = false;
 
 std::string lower(const std::string& s) {
     std::string out = s;
@@ -93,11 +100,30 @@ void reset() {
     g_blocks.clear();
     g_last_error = 0;
     g_cp932 = false;
+    g_thread_cp932 = false;
     for (auto hook : reset_hooks()) hook();
 }
 
 bool add_reset_hook(void (*hook)()) {
     reset_hooks().push_back(hook);
+    return true;
+}
+
+void check_call(std::size_t boxes_before) {
+    const char* broken = nullptr;
+    if (!g_handles.empty()) broken = "a registry key was left open";
+    if (!g_blocks.empty()) broken = "heap memory was not given back";
+    if (g_boxes.size() > boxes_before + 1) broken = "more than one message box in one call";
+    for (auto hook : check_hooks()) {
+        if (broken == nullptr) broken = hook();
+    }
+    if (broken == nullptr) return;
+    std::fprintf(stderr, "fake platform: %s\n", broken);
+    std::abort();
+}
+
+bool add_check_hook(const char* (*hook)()) {
+    check_hooks().push_back(hook);
     return true;
 }
 
@@ -177,7 +203,10 @@ void log_call(const std::string& entry) { g_log.push_back(entry); }
 
 void set_last_error(unsigned long code) { g_last_error = code; }
 
-void use_code_page_932(bool on) { g_cp932 = on; }
+void use_code_page_932(bool on) { g_cp932 = g_thread_cp932 = on; }
+bool code_page_932() { return g_cp932; }
+void use_thread_code_page_932(bool on) { g_thread_cp932 = on; }
+bool thread_code_page_932() { return g_thread_cp932; }
 
 int live_allocations() { return static_cast<int>(g_blocks.size()); }
 
@@ -223,8 +252,10 @@ long reg_query_value(Key key, const char* name, unsigned char* data, unsigned lo
         return 234;  // ERROR_MORE_DATA, buffer untouched
     }
     // Unlike Wine, no terminator is added after the data: the logic must
-    // never count on one.
+    // never count on one. The rest of the buffer is made non-zero, so that
+    // a read for a terminator runs off its end where ASan sees it.
     std::memcpy(data, d.data(), d.size());
+    std::memset(data + d.size(), 0xA5, *size - d.size());
     *size = static_cast<unsigned long>(d.size());
     return 0;
 }

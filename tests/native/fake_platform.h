@@ -17,6 +17,15 @@ void reset();
 // static initializer in their own file.
 bool add_reset_hook(void (*hook)());
 
+// What every export call must leave behind, checked after one: no key open,
+// no memory, platform block or process handle held, COM as it was, and at
+// most one message box since boxes_before. A broken rule is said on stderr
+// and aborts, so that a fuzzer reports the input. Fakes of other calls add
+// their rules the way they add reset hooks; a rule returns what it found
+// broken, or null.
+void check_call(std::size_t boxes_before);
+bool add_check_hook(const char* (*hook)());
+
 // Registry contents. Paths are relative to HKLM and compared without case.
 void add_key(const std::string& path);
 void set_read_only(const std::string& path, bool read_only = true);  // KEY_ALL_ACCESS opens give 5
@@ -42,8 +51,15 @@ void log_call(const std::string& entry);
 // The last error, as the next last_error() reads it.
 void set_last_error(unsigned long code);
 
-// Lead bytes of code page 932 (0x81-0x9F, 0xE0-0xFC) instead of none.
+// Code page 932 as the ANSI code page instead of a single-byte one, for the
+// process and the calling thread: its lead bytes (0x81-0x9F, 0xE0-0xFC) and
+// its conversions (fake_access.h).
 void use_code_page_932(bool on);
+bool code_page_932();
+// The thread's code page alone (CP_THREAD_ACP), as when the user's formats
+// locale differs from the system's, or after SetThreadLocale.
+void use_thread_code_page_932(bool on);
+bool thread_code_page_932();
 
 int live_allocations();
 

@@ -19,6 +19,7 @@ std::set<ProcessNode*> g_processes;
 long g_com_answer = 0;
 std::vector<unsigned long> g_com_flags;
 int g_com_uninits = 0;
+int g_com_depth = 0;  // initialisations that took, less uninitialisations
 
 void reset_uninstall() {
     g_answer = fake::LaunchAnswer();
@@ -29,9 +30,14 @@ void reset_uninstall() {
     g_com_answer = 0;
     g_com_flags.clear();
     g_com_uninits = 0;
+    g_com_depth = 0;
 }
 
 const bool g_registered = fake::add_reset_hook(reset_uninstall);
+const bool g_checked = fake::add_check_hook([]() -> const char* {
+    if (!g_processes.empty()) return "a process handle was left open";
+    return g_com_depth == 0 ? nullptr : "COM was left initialised";
+});
 
 std::optional<std::string> text(const char* p) {
     return p == nullptr ? std::nullopt : std::optional<std::string>(p);
@@ -125,6 +131,7 @@ long com_initialize(const ShellBinding& shell, unsigned long flags) {
     require_bound(shell);
     fake::log_call("CoInitializeEx");
     g_com_flags.push_back(flags);
+    if (g_com_answer == kSOk || g_com_answer == kSFalse) ++g_com_depth;
     return g_com_answer;
 }
 
@@ -132,6 +139,8 @@ void com_uninitialize(const ShellBinding& shell) {
     require_bound(shell);
     fake::log_call("CoUninitialize");
     ++g_com_uninits;
+    // The host's own initialisation is not ours to undo.
+    if (--g_com_depth < 0) std::abort();
 }
 
 }  // namespace vtl

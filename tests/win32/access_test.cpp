@@ -339,6 +339,50 @@ TEST_F(Access, AFolderThatCannotBeReadGivesTheReadMessageAndItsCode) {
     }
 }
 
+// Converted the platform's default way, each would name an existing account
+// or folder: the fullwidth U becomes Users, the dotless i (not in code page
+// 1252) an i, and bın the subfolder bin.
+TEST_F(Access, ATextTheCodePageCannotHoldExactlyIsRefusedBeforeAnySecurityCall) {
+    if (GetACP() != 1252) GTEST_SKIP() << "needs the ANSI code page 1252, not " << GetACP();
+    struct Case {
+        std::wstring folder;
+        const wchar_t* account;
+    };
+    const Case cases[] = {
+        {widen(folder_), L"\xFF35sers"},
+        {widen(folder_) + L"\\b\x0131n", L"Users"},
+    };
+    for (const Case& c : cases) {
+        g_spy = Spy{};
+        SetLastError(0xdeadbeef);
+        EXPECT_EQ(set_dir_access(c.folder.c_str(), c.account), ERROR_NO_UNICODE_TRANSLATION);
+        EXPECT_TRUE(boxes().empty());
+        EXPECT_EQ(g_spy.reads, 0);
+        EXPECT_EQ(g_spy.writes, 0);
+        EXPECT_TRUE(g_spy.freed.empty());
+    }
+}
+
+// The thread's code page follows the user's formats locale, or
+// SetThreadLocale, and may differ from the process's, which the DLL's ANSI
+// calls read with. Under a Japanese thread locale katakana SO converts
+// exactly to 83 5C, which code page 1252 reads as the subfolder "\x83\\"
+// (f with hook): a folder nobody named.
+TEST_F(Access, ATextOnlyTheThreadsCodePageHoldsIsRefused) {
+    if (GetACP() != 1252) GTEST_SKIP() << "needs the ANSI code page 1252, not " << GetACP();
+    const std::string decoy = folder_ + "\\\x83";
+    ASSERT_TRUE(CreateDirectoryA(decoy.c_str(), nullptr));
+    const LCID saved = GetThreadLocale();
+    ASSERT_TRUE(SetThreadLocale(MAKELCID(MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN), SORT_DEFAULT)));
+    const int result = set_dir_access((widen(folder_) + L"\\\x30BD").c_str(), L"Users");
+    SetThreadLocale(saved);
+    RemoveDirectoryA(decoy.c_str());
+    EXPECT_EQ(result, ERROR_NO_UNICODE_TRANSLATION);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(g_spy.reads, 0) << g_spy.read_name;
+    EXPECT_EQ(g_spy.writes, 0);
+}
+
 TEST(AccessExport, SetDirAccessIsOrdinalNineUnderItsPlainNameOnly) {
     FARPROC by_name = GetProcAddress(vtl_module(), "SetDirAccess");
     ASSERT_NE(by_name, nullptr);
