@@ -100,6 +100,8 @@ Section
   ${EndIf}
 
   ; The configurator reports through the record; CheckResult consumes it.
+  ; A report left by an earlier run must not count as this one's.
+  ${VTLCheckResult} $0
   ExecWait '"$INSTDIR\VTLDBConfig.exe" install;;$HWNDPARENT;;$INSTDIR'
   ${VTLCheckResult} $0
   ${If} $0 != 1

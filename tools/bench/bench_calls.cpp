@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 
+#include "tools/bench/clock.h"
+
 namespace {
 
 constexpr char kProduct[] = "Software\\Tavrosen\\Vantelio";
@@ -29,17 +31,6 @@ constexpr char kMdac[] = "Software\\Microsoft\\DataAccess";
 using Export5 = int(WINAPI*)(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR);
 using Export1 = int(WINAPI*)(UINT_PTR);
 using DirAccess = int (*)(const wchar_t*, const wchar_t*);
-
-double now_us() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return 1e6 * static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // ---- Fixture: registry and files, set up outside the timed calls ----
 

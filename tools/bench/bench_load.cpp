@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/bench/clock.h"
+
 namespace {
 
 constexpr int kRounds = 15;
@@ -24,26 +26,15 @@ struct Dll {
     double best_ms;
 };
 
-double now_ms() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 // Milliseconds per pair over one run, or a negative value if a load failed.
 double time_pairs(const char* path) {
-    const double start = now_ms();
+    const double start = now_us();
     for (int i = 0; i < kPairs; ++i) {
         HMODULE module = LoadLibraryA(path);
         if (module == nullptr) return -1;
         FreeLibrary(module);
     }
-    return (now_ms() - start) / kPairs;
+    return (now_us() - start) / 1000.0 / kPairs;
 }
 
 }  // namespace

@@ -22,7 +22,6 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,11 +70,30 @@ struct Settings {
     DWORD delay_ms = 0;
 };
 
+// The whole file, or nothing when it cannot be read. Plain Win32 file calls:
+// iostreams would make this small program a megabyte.
+std::string read_file(const std::string& path) {
+    std::string data;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return data;
+    char buffer[512];
+    DWORD n = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) data.append(buffer, n);
+    CloseHandle(h);
+    return data;
+}
+
+void write_file(const std::string& path, const std::string& data) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
+    CloseHandle(h);
+}
+
 Settings read_settings() {
     Settings settings;
-    std::ifstream in(beside_me("VTLDBConfig.test"));
-    std::string line;
-    while (std::getline(in, line)) {
+    for (std::string line : split(read_file(beside_me("VTLDBConfig.test")), "\n")) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
@@ -102,10 +120,7 @@ void report(const char* text) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const std::string text = parameter_text();
-    {
-        std::ofstream out(beside_me("VTLDBConfig.received"), std::ios::binary);
-        out << text;
-    }
+    write_file(beside_me("VTLDBConfig.received"), text);
     const std::vector<std::string> fields = split(text, ";;");
     const bool uninstall = fields.size() == 6 && fields[0] == "uninstall";
     const bool install = fields.size() == 3 && fields[0] == "install" && !fields[2].empty();
