@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
         {"SetDirAccess", 0, 100, [] {}, [&] { return set_dir_access(g_wide_dir.c_str(), L"Users"); },
          [] { return bare_dir_access(g_wide_dir.c_str(), L"Users"); }},
     };
-    constexpr int kRounds = 7;
+    constexpr int kRounds = 15;
 
     std::printf("Per call, best of %d rounds, each export's main path against the bare Win32 sequence\n", kRounds);
     std::printf("  %-18s %6s %12s %12s %8s\n", "export", "calls", "DLL us", "bare us", "ratio");
