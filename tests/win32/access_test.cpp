@@ -165,18 +165,15 @@ protected:
             CloseHandle(h);
         }
         g_spy = Spy{};
-        g_real_get = reinterpret_cast<GetNamedFn>(
-            swap_import("ADVAPI32.dll", "GetNamedSecurityInfoA", reinterpret_cast<void*>(spy_get)));
-        g_real_set = reinterpret_cast<SetNamedFn>(
-            swap_import("ADVAPI32.dll", "SetNamedSecurityInfoA", reinterpret_cast<void*>(spy_set)));
-        g_real_free =
-            reinterpret_cast<LocalFreeFn>(swap_import("KERNEL32.dll", "LocalFree", reinterpret_cast<void*>(spy_free)));
+        g_real_get = watch_call<GetNamedFn>("ADVAPI32.dll", "GetNamedSecurityInfoA", spy_get);
+        g_real_set = watch_call<SetNamedFn>("ADVAPI32.dll", "SetNamedSecurityInfoA", spy_set);
+        g_real_free = watch_call<LocalFreeFn>("KERNEL32.dll", "LocalFree", spy_free);
         ASSERT_TRUE(g_real_get != nullptr && g_real_set != nullptr && g_real_free != nullptr);
     }
     void TearDown() override {
-        if (g_real_get != nullptr) swap_import("ADVAPI32.dll", "GetNamedSecurityInfoA", reinterpret_cast<void*>(g_real_get));
-        if (g_real_set != nullptr) swap_import("ADVAPI32.dll", "SetNamedSecurityInfoA", reinterpret_cast<void*>(g_real_set));
-        if (g_real_free != nullptr) swap_import("KERNEL32.dll", "LocalFree", reinterpret_cast<void*>(g_real_free));
+        if (g_real_get != nullptr) watch_call("ADVAPI32.dll", "GetNamedSecurityInfoA", g_real_get);
+        if (g_real_set != nullptr) watch_call("ADVAPI32.dll", "SetNamedSecurityInfoA", g_real_set);
+        if (g_real_free != nullptr) watch_call("KERNEL32.dll", "LocalFree", g_real_free);
         g_real_get = nullptr;
         g_real_set = nullptr;
         g_real_free = nullptr;

@@ -13,6 +13,8 @@ void* vtl_export(const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(vtl_module(), name));
 }
 
+namespace {
+
 // The slot in VTLSetup.dll's import address table that holds dll!function.
 void** import_slot(const char* dll, const char* function) {
     auto* base = reinterpret_cast<BYTE*>(vtl_module());
@@ -47,8 +49,6 @@ void* swap_import(const char* dll, const char* function, void* replacement) {
     VirtualProtect(slot, sizeof *slot, protection, &protection);
     return previous;
 }
-
-namespace {
 
 // What the DLL's own GetProcAddress hands out instead of the real function.
 struct LookupWatch {

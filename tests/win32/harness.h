@@ -21,13 +21,6 @@ constexpr char kVendorKey[] = "Software\\Tavrosen";
 HMODULE vtl_module();  // VTLSetup.dll, loaded once for the whole run
 void* vtl_export(const char* name);
 
-// The slot in VTLSetup.dll's import address table that holds dll!function,
-// and a swap of what it holds: a test watches the DLL's own calls through
-// it. Returns what the slot held before (null, after a test failure, when
-// the DLL does not import the function).
-void** import_slot(const char* dll, const char* function);
-void* swap_import(const char* dll, const char* function, void* replacement);
-
 // Watches the DLL's calls to dll!function wherever the DLL binds it: the
 // slot in its import address table, or the lookup by name through its own
 // GetProcAddress (the uninstall's shell and COM calls). From now on the DLL
@@ -35,6 +28,11 @@ void* swap_import(const char* dll, const char* function, void* replacement);
 // real function the first time, for the spy to forward to; null after a
 // test failure). Watching with the real function again ends the watch.
 void* watch_call(const char* dll, const char* function, void* spy);
+// The same with the function's own pointer type.
+template <typename Fn>
+Fn watch_call(const char* dll, const char* function, Fn spy) {
+    return reinterpret_cast<Fn>(watch_call(dll, function, reinterpret_cast<void*>(spy)));
+}
 
 struct Called {
     int result;

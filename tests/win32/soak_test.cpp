@@ -157,14 +157,13 @@ bool start_stand_in() {
     CloseHandle(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);
     g_ended = process.hProcess;
-    g_real_shell_execute = reinterpret_cast<decltype(&ShellExecuteExA)>(
-        watch_call("SHELL32.dll", "ShellExecuteExA", reinterpret_cast<void*>(&stand_in_shell_execute)));
+    g_real_shell_execute = watch_call<decltype(&ShellExecuteExA)>("SHELL32.dll", "ShellExecuteExA", stand_in_shell_execute);
     return g_real_shell_execute != nullptr;
 }
 
 void stop_stand_in() {
     if (g_real_shell_execute != nullptr) {
-        watch_call("SHELL32.dll", "ShellExecuteExA", reinterpret_cast<void*>(g_real_shell_execute));
+        watch_call("SHELL32.dll", "ShellExecuteExA", g_real_shell_execute);
     }
     g_real_shell_execute = nullptr;
     if (g_ended != nullptr) CloseHandle(g_ended);

@@ -75,13 +75,13 @@ void WINAPI watch_co_uninitialize() {
 
 template <typename Fn>
 void watch(const char* dll, const char* function, Fn spy, Fn* real) {
-    *real = reinterpret_cast<Fn>(watch_call(dll, function, reinterpret_cast<void*>(spy)));
+    *real = watch_call(dll, function, spy);
     ASSERT_NE(*real, nullptr) << function;
 }
 
 template <typename Fn>
 void unwatch(const char* dll, const char* function, Fn real) {
-    if (real != nullptr) watch_call(dll, function, reinterpret_cast<void*>(real));
+    if (real != nullptr) watch_call(dll, function, real);
 }
 
 std::string decimal(HWND window) { return std::to_string(static_cast<int>(reinterpret_cast<INT_PTR>(window))); }
