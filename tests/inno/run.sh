@@ -10,20 +10,19 @@
 #   BINDIR holds VTLSetup.dll, VTLDBConfig.exe, boxwatcher.exe, vtlhost.exe
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
+top=$(cd "$here/../.." && pwd)
+. "$top/tests/installer.sh"
 mode=$1 bin=$2 iscc=$3 work=$4
 rm -rf "$work"
 mkdir -p "$work"
-export VTL_WINEPREFIX="${VTL_WINEPREFIX:-$root/build/wineprefix}"
+export VTL_WINEPREFIX="${VTL_WINEPREFIX:-$top/build/wineprefix}"
 drive_c="$VTL_WINEPREFIX/drive_c"
 failed=0
 
-win() { printf 'Z:%s' "$1" | tr / '\\'; }
-wine_run() { "$root/cmake/wine-run.sh" "$@"; }
 
 compile() {
-    VTL_WINE_TIMEOUT=120 wine_run "$iscc" /Q "/O$(win "$work")" \
-        "/DVTLSetupSource=$(win "$bin/VTLSetup.dll")" "/DVTLConfigurator=$(win "$bin/VTLDBConfig.exe")" \
+    VTL_WINE_TIMEOUT=120 wine_run "$iscc" /Q "/O$(winpath "$work")" \
+        "/DVTLSetupSource=$(winpath "$bin/VTLSetup.dll")" "/DVTLConfigurator=$(winpath "$bin/VTLDBConfig.exe")" \
         "$@" >"$work/iscc.txt" 2>&1 || { cat "$work/iscc.txt"; exit 1; }
 }
 
@@ -33,15 +32,14 @@ compile() {
 watch() {
     name=$1
     shift
-    VTL_WINE_TIMEOUT=150 wine_run "$bin/boxwatcher.exe" --log "$(win "$work/$name.raw")" --timeout 60000 \
+    VTL_WINE_TIMEOUT=150 wine_run "$bin/boxwatcher.exe" --log "$(winpath "$work/$name.raw")" --timeout 60000 \
         "$@" >/dev/null 2>&1 || true
     tr -d '\r' <"$work/$name.raw" | iconv -f CP1252 -t UTF-8 >"$work/$name.txt"
 }
 
 # The product record as name=value lines, or "(none)".
 record() {
-    wine_run reg query 'HKLM\Software\Tavrosen\Vantelio' 2>/dev/null | tr -d '\r' |
-        sed -n 's/^    \([^ ]*\)    REG_SZ    \(.*\)$/\1=\2/p' | sort | grep . || echo "(none)"
+    { record_values || true; } | sort | grep . || echo "(none)"
 }
 
 # The folder's entries below it, one relative path a line, or "(none)".
@@ -61,20 +59,8 @@ report() {  # RUN NAME FOLDER
     printf '== %s\n%s\nrecord:\n%s\nfolder %s:\n%s\n' "$1" "$(cat "$work/$2.txt")" "$(record)" "C:/${3#"$drive_c"/}" "$(listing "$3")"
 }
 
-reg_set() { wine_run reg add "$1" /v "$2" ${4:+/t "$4"} /d "$3" /f >/dev/null 2>&1; }
-reg_drop() { wine_run reg delete "$1" /f >/dev/null 2>&1 || true; }
-
-prerequisites() {
-    reg_set 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC\Parameters' MajorVersion 6 REG_DWORD
-    reg_set 'HKLM\Software\Microsoft\.NETFramework\policy\v2.0' 50727 50727-50727
-    reg_set 'HKLM\Software\Microsoft\DataAccess' FullInstallVer 2.81.1117.0
-}
-
 clean() {
-    reg_drop 'HKLM\Software\Tavrosen'
-    reg_drop 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'
-    reg_drop 'HKLM\Software\Microsoft\.NETFramework'
-    reg_drop 'HKLM\Software\Microsoft\DataAccess'
+    drop_machine
     reg_drop "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1_is1"
     rm -rf "$2"
 }
@@ -82,10 +68,10 @@ clean() {
 host() {
     app="$drive_c/VTL café"
     clean 'VTLSetup include test' "$app"
-    compile "/DVTLInclude=$(win "$root/inno/VTLSetup.iss")" "/DDBConfig=$(win "$bin/VTLDBConfig.exe")" \
-        "/DResults=$(win "$work/results.txt")" "$(win "$here/host.iss")"
+    compile "/DVTLInclude=$(winpath "$top/inno/VTLSetup.iss")" "/DDBConfig=$(winpath "$bin/VTLDBConfig.exe")" \
+        "/DResults=$(winpath "$work/results.txt")" "$(winpath "$here/host.iss")"
     # A folder name outside ASCII: the ANSI texts must arrive as ANSI.
-    watch setup -- "$(win "$work/inno_host.exe")" /VERYSILENT /SUPPRESSMSGBOXES '/DIR=C:\VTL café'
+    watch setup -- "$(winpath "$work/inno_host.exe")" /VERYSILENT /SUPPRESSMSGBOXES '/DIR=C:\VTL café'
     # The account name comes back whole in the box (and Wine answers the
     # unknown name with 87 where Windows answers 1332).
     expect "host setup" "box owner=none|caption=Tavrosen Vantelio|text=Nobödycan not be found! Granting permissions on local folders Failed.
@@ -100,8 +86,8 @@ exit=0" "$(cat "$work/setup.txt")"
     # An uninstaller that never calls VTLUnInstall loads no DLL either.
     app="$drive_c/VTL nocall"
     clean 'VTLSetup include test without calls' "$app"
-    compile "/DVTLInclude=$(win "$root/inno/VTLSetup.iss")" "$(win "$here/nocall.iss")"
-    watch nocall-setup -- "$(win "$work/inno_nocall.exe")" /VERYSILENT /SUPPRESSMSGBOXES '/DIR=C:\VTL nocall'
+    compile "/DVTLInclude=$(winpath "$top/inno/VTLSetup.iss")" "$(winpath "$here/nocall.iss")"
+    watch nocall-setup -- "$(winpath "$work/inno_nocall.exe")" /VERYSILENT /SUPPRESSMSGBOXES '/DIR=C:\VTL nocall'
     watch nocall-uninstall --last -- 'C:\VTL nocall\unins000.exe' /VERYSILENT /SUPPRESSMSGBOXES
     expect "nocall" "exit=0
 exit=0
@@ -114,8 +100,8 @@ example() {
     old="$drive_c/Old Vantelio"
     clean 'Tavrosen Vantelio' "$drive_c/Program Files/Tavrosen"
     rm -rf "$old"
-    compile /DWebAccount=Users "$(win "$root/examples/inno/Vantelio.iss")"
-    setup="$(win "$work/VantelioSetup.exe")"
+    compile /DWebAccount=Users "$(winpath "$top/examples/inno/Vantelio.iss")"
+    setup="$(winpath "$work/VantelioSetup.exe")"
     unins='C:\Program Files\Tavrosen\Vantelio\unins000.exe'
     installed="DbConfigure
 VTLDBConfig.exe
@@ -129,7 +115,7 @@ unins000.exe"
     prerequisites
 
     # 1. A machine with every prerequisite.
-    watch install -- "$setup" /VERYSILENT /SUPPRESSMSGBOXES "/LOG=$(win "$work/install.log")"
+    watch install -- "$setup" /VERYSILENT /SUPPRESSMSGBOXES "/LOG=$(winpath "$work/install.log")"
     report "install" install "$app"
     expect "install" "exit=0" "$(cat "$work/install.txt")"
     expect "install: record" 'VTL_Install_Path=C:\Program Files\Tavrosen\Vantelio
@@ -140,7 +126,7 @@ VTL_Version=3.3.4' "$(record)"
     expect "install: grant and report" "SetDirAccess for Users: 0
 Database configured: 1" "$(grep -a -o 'SetDirAccess for.*\|Database configured.*' "$work/install.log" | tr -d '\r')"
     expect "install: IsVTLInstalled" "returned 1" \
-        "$(wine_run "$bin/vtlhost.exe" --dll "$(win "$bin/VTLSetup.dll")" --auto-ok IsVTLInstalled | tr -d '\r' | sed -n 's/^ *//; /returned/p')"
+        "$(wine_run "$bin/vtlhost.exe" --dll "$(winpath "$bin/VTLSetup.dll")" --auto-ok IsVTLInstalled | tr -d '\r' | sed -n 's/^ *//; /returned/p')"
 
     # 2. Uninstall with the configurator failing: nothing goes.
     printf 'outcome=failure\r\n' >"$app/VTLDBConfig.test"

@@ -16,31 +16,19 @@ drive_c="${VTL_WINEPREFIX:-$top/build/wineprefix}/drive_c"
 dir='C:\Program Files\Tavrosen\Vantelio'
 unix_dir="$drive_c/Program Files/Tavrosen/Vantelio"
 key='HKLM\Software\Tavrosen\Vantelio'
-wine() { "$top/cmake/wine-run.sh" "$@"; }
-winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
-reg_add() { wine reg add "$@" /f >/dev/null 2>&1; }
-reg_del() { wine reg delete "$@" /f >/dev/null 2>&1 || true; }
-
-prerequisites() {
-    reg_add 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC\Parameters' /v MajorVersion /t REG_DWORD /d 6
-    reg_add 'HKLM\Software\Microsoft\.NETFramework\policy\v2.0' /v 50727 /d 50727-50727
-    reg_add 'HKLM\Software\Microsoft\DataAccess' /v FullInstallVer /d 2.81.1117.0
-}
+. "$top/tests/installer.sh"
 cleanup() {
-    reg_del 'HKLM\Software\Tavrosen'
-    reg_del 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'
-    reg_del 'HKLM\Software\Microsoft\.NETFramework'
-    reg_del 'HKLM\Software\Microsoft\DataAccess'
+    drop_machine
     rm -rf "$drive_c/Program Files/Tavrosen"
 }
 
 # One watched run: its boxes and exit code, then the record and the folder.
 run() {
     rm -f "$work/boxes.txt"
-    wine "$bin/boxwatcher.exe" --timeout 60000 --log "$(winpath "$work/boxes.txt")" "$@" >/dev/null || true
+    wine_run "$bin/boxwatcher.exe" --timeout 60000 --log "$(winpath "$work/boxes.txt")" "$@" >/dev/null || true
     cat "$work/boxes.txt"
-    if out=$(wine reg query "$key" 2>/dev/null); then
-        echo "$out" | tr -d '\r' | sed -n 's/^ *\([^ ]*\) *REG_SZ *\(.*\)$/record: \1=\2/p'
+    if values=$(record_values); then
+        printf '%s\n' "$values" | sed -n 's/^./record: &/p'
     else
         echo "record: none"
     fi
@@ -53,7 +41,7 @@ run() {
 }
 install() { run -- "$(winpath "$work/VantelioSetup.exe")" /S; }
 uninstall() { run --last -- "$dir\\Uninstall.exe" /S; }
-installed() { (cd "$bin" && wine vtlhost.exe IsVTLInstalled) | tr -d '\r' | sed -n 's/.*returned /IsVTLInstalled=/p'; }
+installed() { (cd "$bin" && wine_run vtlhost.exe IsVTLInstalled) | tr -d '\r' | sed -n 's/.*returned /IsVTLInstalled=/p'; }
 outcome() { mkdir -p "$unix_dir" && printf 'outcome=%s\r\n' "$1" > "$unix_dir/VTLDBConfig.test"; }
 
 # Built in the release layout, so the default paths of the example and of
@@ -90,8 +78,8 @@ prerequisites
     mkdir -p "$unix_dir"
     : > "$unix_dir/Web.config"
     : > "$unix_dir/DbConfigure"
-    reg_add "$key" /v VTL_Install_Path /d "$dir"
-    reg_add "$key" /v VTL_Version /d 3.3.5
+    reg_set "$key" VTL_Install_Path "$dir"
+    reg_set "$key" VTL_Version 3.3.5
     install
     cleanup
     prerequisites

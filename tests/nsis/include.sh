@@ -9,8 +9,8 @@ top=$here/../..
 dll=$1
 configurator=$2
 watcher=$3
-winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
-watch() { "$top/cmake/wine-run.sh" "$watcher" --timeout 60000 "$@" >/dev/null || true; }
+. "$top/tests/installer.sh"
+watch() { wine_run "$watcher" --timeout 60000 "$@" >/dev/null || true; }
 
 status=0
 for unicode in true false; do

@@ -1,0 +1,32 @@
+# What the installer tests share, sourced with $top set to the repository:
+# Wine in the project's prefix, Windows paths, the registry of the test
+# machine and the product record.
+
+wine_run() { "$top/cmake/wine-run.sh" "$@"; }
+# A Unix path as Wine's Z: drive sees it.
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+reg_set() {  # KEY NAME DATA [TYPE]
+    wine_run reg add "$1" /v "$2" ${4:+/t "$4"} /d "$3" /f >/dev/null 2>&1
+}
+reg_drop() { wine_run reg delete "$1" /f >/dev/null 2>&1 || true; }
+
+# IIS 6, .NET Framework 2.0 and MDAC 2.8, as CheckEnvironment wants them.
+prerequisites() {
+    reg_set 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC\Parameters' MajorVersion 6 REG_DWORD
+    reg_set 'HKLM\Software\Microsoft\.NETFramework\policy\v2.0' 50727 50727-50727
+    reg_set 'HKLM\Software\Microsoft\DataAccess' FullInstallVer 2.81.1117.0
+}
+# The prerequisites and the product record gone.
+drop_machine() {
+    reg_drop 'HKLM\Software\Tavrosen'
+    reg_drop 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'
+    reg_drop 'HKLM\Software\Microsoft\.NETFramework'
+    reg_drop 'HKLM\Software\Microsoft\DataAccess'
+}
+
+# The record's text values as name=value lines; fails when there is no record.
+record_values() {
+    _record=$(wine_run reg query 'HKLM\Software\Tavrosen\Vantelio' 2>/dev/null) || return 1
+    printf '%s\n' "$_record" | tr -d '\r' | sed -n 's/^ *\([^ ]*\) *REG_SZ *\(.*\)$/\1=\2/p'
+}
