@@ -132,6 +132,20 @@ std::u16string decode_text(const std::string& text, bool cp932) {
     return out;
 }
 
+// Both conversions answer alike: with out_size 0 the units needed, the
+// terminator included; else the units written, or 0 when they do not fit.
+template <class Char>
+int hand_out(const std::basic_string<Char>& converted, Char* out, int out_size) {
+    const int needed = static_cast<int>(converted.size()) + 1;
+    if (out_size == 0) return needed;
+    if (out_size < needed) {
+        fake::set_last_error(122);  // ERROR_INSUFFICIENT_BUFFER
+        return 0;
+    }
+    std::memcpy(out, converted.c_str(), (converted.size() + 1) * sizeof(Char));
+    return needed;
+}
+
 }  // namespace
 
 namespace fake {
@@ -175,15 +189,7 @@ int wide_to_multi_byte(unsigned code_page, unsigned long flags, const char16_t* 
     g_conversions.push_back(fake::Conversion{code_page, flags, text});
     long code = 0;
     if (fake::failing("WideCharToMultiByte", &code)) return 0;
-    const std::string converted = encode_text(text, is_932(code_page));
-    const int needed = static_cast<int>(converted.size()) + 1;
-    if (out_size == 0) return needed;
-    if (out_size < needed) {
-        fake::set_last_error(122);  // ERROR_INSUFFICIENT_BUFFER
-        return 0;
-    }
-    std::memcpy(out, converted.c_str(), converted.size() + 1);
-    return needed;
+    return hand_out(encode_text(text, is_932(code_page)), out, out_size);
 }
 
 int multi_byte_to_wide(unsigned code_page, unsigned long flags, const char* text, int length, char16_t* out,
@@ -192,15 +198,7 @@ int multi_byte_to_wide(unsigned code_page, unsigned long flags, const char* text
     g_back_conversions.push_back(fake::BackConversion{code_page, flags, text});
     long code = 0;
     if (fake::failing("MultiByteToWideChar", &code)) return 0;
-    const std::u16string converted = decode_text(text, is_932(code_page));
-    const int needed = static_cast<int>(converted.size()) + 1;
-    if (out_size == 0) return needed;
-    if (out_size < needed) {
-        fake::set_last_error(122);
-        return 0;
-    }
-    std::memcpy(out, converted.c_str(), (converted.size() + 1) * sizeof(char16_t));
-    return needed;
+    return hand_out(decode_text(text, is_932(code_page)), out, out_size);
 }
 
 unsigned long get_named_security_info(const char* name, ObjectType type, unsigned long info, Acl* dacl,
