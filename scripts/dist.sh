@@ -24,7 +24,8 @@ epoch=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2>/dev/null || tr
 for f in nsis/VTLSetup.nsh inno/VTLSetup.iss include/VTLSetup.h dist/README.md; do
     [ -f "$src/$f" ] || fail "missing $f"
 done
-for f in bin/VTLSetup.dll bin/vtlhost.exe bin/VTLDBConfig.exe sdk/lib/libVTLSetup.dll.a sdk/lib/VTLSetup.lib; do
+built=$(grep -v '^#' "$src/dist/built-files")
+for f in $(echo "$built" | cut -d' ' -f1); do
     [ -f "$build/$f" ] || fail "missing $build/$f (run make build)"
 done
 examples=$(git -C "$src" ls-files examples)
@@ -33,10 +34,11 @@ examples=$(git -C "$src" ls-files examples)
 stage=$out/stage
 rm -rf "$stage" "$out/$name.zip"
 root=$stage/$name
-mkdir -p "$root/bin" "$root/include" "$root/lib" "$root/nsis" "$root/inno" "$root/tools"
-cp "$build/bin/VTLSetup.dll" "$root/bin/"
-cp "$build/bin/vtlhost.exe" "$build/bin/VTLDBConfig.exe" "$root/tools/"
-cp "$build/sdk/lib/libVTLSetup.dll.a" "$build/sdk/lib/VTLSetup.lib" "$root/lib/"
+mkdir -p "$root/include" "$root/nsis" "$root/inno"
+echo "$built" | while read -r from to; do
+    mkdir -p "$root/$(dirname "$to")"
+    cp "$build/$from" "$root/$to"
+done
 cp "$src/include/VTLSetup.h" "$root/include/"
 cp "$src/nsis/VTLSetup.nsh" "$root/nsis/"
 cp "$src/inno/VTLSetup.iss" "$root/inno/"
@@ -48,8 +50,14 @@ done
 
 if [ -n "${SIGN_PFX:-}" ]; then
     [ -n "${SIGN_PASSWORD_FILE:-}" ] || fail "SIGN_PFX needs SIGN_PASSWORD_FILE"
-    sh "$src/scripts/sign.sh" "$SIGN_PFX" "$SIGN_PASSWORD_FILE" \
-        "$root/bin/VTLSetup.dll" "$root/tools/vtlhost.exe" "$root/tools/VTLDBConfig.exe"
+    # Every image among them: the DLL and the two programs.
+    set --
+    while read -r from to; do
+        case $to in *.dll | *.exe) set -- "$@" "$root/$to" ;; esac
+    done <<IMAGES
+$built
+IMAGES
+    sh "$src/scripts/sign.sh" "$SIGN_PFX" "$SIGN_PASSWORD_FILE" "$@"
 fi
 
 # What a clone and its umask must not decide: modes and times.

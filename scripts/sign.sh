@@ -12,13 +12,8 @@ for f in "$pfx" "$password_file"; do
 done
 for image in "$@"; do
     rm -f "$image.signed"
-    if [ -n "${SIGN_TIMESTAMP_URL:-}" ]; then
-        osslsigncode sign -pkcs12 "$pfx" -readpass "$password_file" -h sha256 -ts "$SIGN_TIMESTAMP_URL" \
-            -in "$image" -out "$image.signed" >/dev/null
-    else
-        osslsigncode sign -pkcs12 "$pfx" -readpass "$password_file" -h sha256 \
-            -in "$image" -out "$image.signed" >/dev/null
-    fi
+    osslsigncode sign -pkcs12 "$pfx" -readpass "$password_file" -h sha256 \
+        ${SIGN_TIMESTAMP_URL:+-ts "$SIGN_TIMESTAMP_URL"} -in "$image" -out "$image.signed" >/dev/null
     mv "$image.signed" "$image"
     echo "signed $(basename "$image")"
 done

@@ -21,7 +21,7 @@ copy_sources() {
     fi
 }
 
-files="bin/VTLSetup.dll sdk/lib/libVTLSetup.dll.a sdk/lib/VTLSetup.lib bin/vtlhost.exe bin/VTLDBConfig.exe"
+files=$(grep -v '^#' "$src/dist/built-files" | cut -d' ' -f1)
 build() {
     # No GoogleTest: the test programs are not part of a release.
     cmake -S "$1" -B "$1/build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
