@@ -36,10 +36,11 @@ add_custom_target(import_libs ALL DEPENDS ${IMPORT_LIBS})
 
 # One host source, built as C99 and as C++17 against the MinGW library,
 # strictly: the header must compile warning-free in both.
+set(HOST_STRICT -Wall -Wextra -Werror -pedantic)
 foreach(lang c cpp)
     add_executable(import_host_${lang} tests/import/import_host.${lang})
     target_include_directories(import_host_${lang} PRIVATE ${PROJECT_SOURCE_DIR}/include)
-    target_compile_options(import_host_${lang} PRIVATE -Wall -Wextra -Werror -pedantic)
+    target_compile_options(import_host_${lang} PRIVATE ${HOST_STRICT})
     target_link_libraries(import_host_${lang} PRIVATE ${SDK_DIR}/lib/libVTLSetup.dll.a)
     target_link_options(import_host_${lang} PRIVATE -static)
     add_dependencies(import_host_${lang} import_libs VTLSetup)
@@ -50,7 +51,7 @@ set_target_properties(import_host_c PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED
 # And compiled once as C89, the oldest C a host may be written in.
 add_library(import_host_c89 OBJECT tests/import/import_host.c)
 target_include_directories(import_host_c89 PRIVATE ${PROJECT_SOURCE_DIR}/include)
-target_compile_options(import_host_c89 PRIVATE -Wall -Wextra -Werror -pedantic)
+target_compile_options(import_host_c89 PRIVATE ${HOST_STRICT})
 set_target_properties(import_host_c89 PROPERTIES C_STANDARD 90 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
 
 # The same host linked through VTLSetup.lib by LLVM's MSVC-compatible
@@ -65,7 +66,7 @@ if(LLVM_DLLTOOL AND CLANG AND LLD_LINK)
     add_custom_command(OUTPUT ${MSVC_HOST}
         COMMAND ${LLVM_DLLTOOL} -m i386 -k -d ${IMPORT_DIR}/kernel32.def -l kernel32.lib
         COMMAND ${LLVM_DLLTOOL} -m i386 -k -d ${IMPORT_DIR}/user32.def -l user32.lib
-        COMMAND ${CLANG} --target=i686-w64-windows-gnu -std=c99 -O1 -Wall -Wextra -Werror -pedantic
+        COMMAND ${CLANG} --target=i686-w64-windows-gnu -std=c99 -O1 ${HOST_STRICT}
             -DVTL_HOST_NO_CRT -I${PROJECT_SOURCE_DIR}/include -c ${IMPORT_DIR}/import_host.c -o import_host.obj
         COMMAND ${LLD_LINK} /nologo /nodefaultlib /entry:host_entry /subsystem:console /out:${MSVC_HOST}
             import_host.obj ${SDK_DIR}/lib/VTLSetup.lib kernel32.lib user32.lib

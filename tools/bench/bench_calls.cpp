@@ -85,14 +85,19 @@ int bare_store(const char* name, const char* text) {
     return status == ERROR_SUCCESS ? 1 : 0;
 }
 
+// A value into 260 bytes, as every reader of the DLL reads one.
+bool bare_read(HKEY key, const char* name, char (&data)[260], DWORD* size) {
+    *size = sizeof data;
+    return RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(data), size) == ERROR_SUCCESS;
+}
+
 int bare_check_result() {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProduct, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return 0;
     char data[260];
-    DWORD size = sizeof data;
+    DWORD size = 0;
     int result = 0;
-    if (RegQueryValueExA(key, "VTL_Install_Result", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) ==
-        ERROR_SUCCESS) {
+    if (bare_read(key, "VTL_Install_Result", data, &size)) {
         result = size >= 1 && data[0] == '1' && (size == 1 || data[1] == '\0') ? 1 : 0;
         RegDeleteValueA(key, "VTL_Install_Result");
     }
@@ -110,10 +115,9 @@ int bare_installed() {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProduct, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return 0;
     char data[260];
-    DWORD size = sizeof data;
+    DWORD size = 0;
     int result = 0;
-    if (RegQueryValueExA(key, "VTL_Install_Path", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) ==
-        ERROR_SUCCESS) {
+    if (bare_read(key, "VTL_Install_Path", data, &size)) {
         char path[260 + sizeof "\\DbConfigure"];
         const DWORD length = text_length(data, size);
         std::memcpy(path, data, length);
