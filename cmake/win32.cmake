@@ -52,6 +52,7 @@ add_dependencies(vtlhost VTLSetup)
 
 # Runs an installer and reads and answers the boxes its processes show.
 add_executable(boxwatcher tools/boxwatcher/boxwatcher.cpp)
+target_link_libraries(boxwatcher PRIVATE boxwatch)
 target_link_options(boxwatcher PRIVATE -static)
 
 # The stand-in database configurator, a windowless program like the real one.

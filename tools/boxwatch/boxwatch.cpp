@@ -7,12 +7,6 @@ void (*g_on_box)(const SeenBox&) = nullptr;
 std::vector<SeenBox> g_seen;
 std::vector<HWND> g_closed;
 
-std::string window_text(HWND h) {
-    char buffer[4096];
-    const int n = GetWindowTextA(h, buffer, sizeof buffer);
-    return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
 BOOL CALLBACK find_text(HWND child, LPARAM out) {
     char cls[32];
     if (GetClassNameA(child, cls, sizeof cls) == 0 || lstrcmpiA(cls, "Static") != 0) return TRUE;
@@ -31,8 +25,7 @@ LRESULT CALLBACK on_cbt(int code, WPARAM wparam, LPARAM lparam) {
         bool known = false;
         for (HWND c : g_closed) known = known || c == h;
         if (!known && GetClassNameA(h, cls, sizeof cls) != 0 && lstrcmpA(cls, "#32770") == 0) {
-            SeenBox box{GetWindow(h, GW_OWNER), window_text(h), std::string()};
-            EnumChildWindows(h, find_text, reinterpret_cast<LPARAM>(&box.text));
+            SeenBox box{GetWindow(h, GW_OWNER), window_text(h), box_text(h)};
             g_closed.push_back(h);
             g_seen.push_back(box);
             if (g_on_box != nullptr) g_on_box(box);
@@ -52,6 +45,18 @@ LRESULT CALLBACK on_cbt(int code, WPARAM wparam, LPARAM lparam) {
 }
 
 }  // namespace
+
+std::string window_text(HWND h) {
+    char buffer[4096];
+    const int n = GetWindowTextA(h, buffer, sizeof buffer);
+    return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+std::string box_text(HWND box) {
+    std::string text;
+    EnumChildWindows(box, find_text, reinterpret_cast<LPARAM>(&text));
+    return text;
+}
 
 bool boxwatch_start(void (*on_box)(const SeenBox&)) {
     g_on_box = on_box;

@@ -19,3 +19,8 @@ bool boxwatch_start(void (*on_box)(const SeenBox&) = nullptr);
 void boxwatch_stop();
 // The boxes seen since the last call.
 std::vector<SeenBox> boxwatch_take();
+
+// A window's caption, and a message box's text (empty while the box is still
+// being built); for boxes of this process or another.
+std::string window_text(HWND window);
+std::string box_text(HWND box);

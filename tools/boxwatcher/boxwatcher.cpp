@@ -24,6 +24,8 @@
 #include <set>
 #include <string>
 
+#include "tools/boxwatch/boxwatch.h"
+
 namespace {
 
 FILE* g_log = nullptr;
@@ -36,26 +38,18 @@ void log_line(const std::string& line) {
     std::fflush(stdout);
 }
 
-std::string window_text(HWND h) {
-    char buffer[4096];
-    const int n = GetWindowTextA(h, buffer, sizeof buffer);
-    return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
-std::string box_text(HWND box) {
-    char buffer[4096];
-    // A message box's text is the static control 0xFFFF.
-    const UINT n = GetDlgItemTextA(box, 0xFFFF, buffer, sizeof buffer);
-    std::string text;
-    for (UINT i = 0; i < n; ++i) {
-        if (buffer[i] == '\r') continue;
-        if (buffer[i] == '\n') {
-            text += "\\n";
+// The text on one line: line breaks written as \n.
+std::string one_line(const std::string& text) {
+    std::string line;
+    for (char c : text) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            line += "\\n";
         } else {
-            text += buffer[i];
+            line += c;
         }
     }
-    return text;
+    return line;
 }
 
 std::string describe(HWND box) {
@@ -65,7 +59,7 @@ std::string describe(HWND box) {
         char cls[256];
         who = GetClassNameA(owner, cls, sizeof cls) > 0 ? cls : "?";
     }
-    return "owner=" + who + "|caption=" + window_text(box) + "|text=" + box_text(box);
+    return "owner=" + who + "|caption=" + window_text(box) + "|text=" + one_line(box_text(box));
 }
 
 struct Watch {
@@ -84,7 +78,7 @@ BOOL CALLBACK on_window(HWND h, LPARAM param) {
     if (watch->processes != nullptr && watch->processes->count(pid) == 0) return TRUE;
     if (watch->answered->count(h) != 0) return TRUE;
     // A box seen while it is still being built has no text yet: next round.
-    if (GetDlgItem(h, 0xFFFF) == nullptr || window_text(h).empty()) return TRUE;
+    if (window_text(h).empty() || box_text(h).empty()) return TRUE;
     log_line(watch->prefix + describe(h));
     if (watch->answer) {
         watch->answered->insert(h);
