@@ -143,13 +143,6 @@ HLOCAL WINAPI spy_free(HLOCAL block) {
 
 // ---- the fixture: a real folder with a file and a subfolder, and the spies
 
-std::wstring widen(const std::string& text) {
-    std::wstring wide(text.size() + 1, L'\0');
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
-    wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
-    return wide;
-}
-
 class Access : public VtlTest {
 protected:
     void SetUp() override {

@@ -17,30 +17,9 @@ constexpr char kMdacMessage[] = "MDAC 2.6 or later cannot be found. Please insta
 constexpr char kNewerMessage[] =
     "Newly version of Tavrosen Vantelio has already been installed. The installation will be canceled.";
 
-// The prerequisites' keys exist in no fresh prefix: each test makes what it
-// needs, and they go again afterwards.
-void delete_prerequisites() {
-    delete_tree("SYSTEM\\CurrentControlSet\\Services\\W3SVC");
-    delete_tree("SYSTEM\\CurrentControlSet\\Services\\WMSVC");
-    delete_tree("Software\\Microsoft\\.NETFramework");
-    delete_tree(kMdac);
-}
-
-void put_prerequisites() {
-    put_dword(kW3svc, "MajorVersion", 6);
-    put_text(kDotnet, "50727", "50727-50727");
-    put_text(kMdac, "FullInstallVer", "2.81.1117.0");
-}
-
 std::string make_dir(const std::string& path) {
     CreateDirectoryA(path.c_str(), nullptr);
     return path;
-}
-
-void make_file(const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-    CloseHandle(h);
 }
 
 class Checks : public VtlTest {

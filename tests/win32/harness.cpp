@@ -199,3 +199,29 @@ HWND test_window() {
                                          nullptr, nullptr, nullptr);
     return window;
 }
+
+void put_prerequisites() {
+    put_dword("SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters", "MajorVersion", 6);
+    put_text("Software\\Microsoft\\.NETFramework\\policy\\v2.0", "50727", "50727-50727");
+    put_text("Software\\Microsoft\\DataAccess", "FullInstallVer", "2.81.1117.0");
+}
+
+void delete_prerequisites() {
+    delete_tree("SYSTEM\\CurrentControlSet\\Services\\W3SVC");
+    delete_tree("SYSTEM\\CurrentControlSet\\Services\\WMSVC");
+    delete_tree("Software\\Microsoft\\.NETFramework");
+    delete_tree("Software\\Microsoft\\DataAccess");
+}
+
+void make_file(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    CloseHandle(h);
+}
+
+std::wstring widen(const std::string& text) {
+    std::wstring wide(text.size() + 1, L'\0');
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+    return wide;
+}

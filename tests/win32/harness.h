@@ -47,6 +47,15 @@ void put_text(const char* path, const char* name, const std::string& data);
 void put_dword(const char* path, const char* name, DWORD value);
 std::optional<std::string> read_value(const char* path, const char* name);
 bool key_exists(const char* path);
+// IIS 6, .NET Framework 2.0 and MDAC 2.8 recorded: a machine that may
+// install; and their keys gone again, which no fresh prefix has.
+void put_prerequisites();
+void delete_prerequisites();
+
+// A new empty file; and ANSI text as UTF-16, in the process's code page.
+void make_file(const std::string& path);
+std::wstring widen(const std::string& text);
+
 // Makes a key readable but not openable for full access, and back.
 void set_key_read_only(const char* path, bool read_only);
 

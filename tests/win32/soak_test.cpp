@@ -203,17 +203,6 @@ std::string temp_dir(const char* leaf) {
     return std::string(temp) + leaf + " " + std::to_string(GetCurrentProcessId());
 }
 
-void touch(const std::string& path) {
-    CloseHandle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-
-std::wstring wide(const std::string& text) {
-    std::wstring out(text.size() + 1, L'\0');
-    out.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0],
-                                                       static_cast<int>(out.size())) - 1));
-    return out;
-}
-
 int call(const char* name, std::initializer_list<unsigned> args) { return call_export(name, args).result; }
 
 long calls_per_export() {
@@ -233,7 +222,7 @@ protected:
         std::string bin(self, GetModuleFileNameA(nullptr, self, sizeof self));
         bin.erase(bin.find_last_of('\\') + 1);
         ASSERT_TRUE(CopyFileA((bin + "VTLDBConfig.exe").c_str(), (dir_ + "\\VTLDBConfig.exe").c_str(), FALSE));
-        touch(dir_ + "\\Web.config");
+        make_file(dir_ + "\\Web.config");
         ASSERT_TRUE(start_stand_in());
     }
     void TearDown() override {
@@ -248,19 +237,9 @@ protected:
         VtlTest::TearDown();
     }
 
-    static void delete_prerequisites() {
-        delete_tree(kW3svc);
-        delete_tree(kDotnet);
-        delete_tree(kMdac);
-    }
-    static void put_prerequisites() {
-        put_dword("SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters", "MajorVersion", 6);
-        put_text("Software\\Microsoft\\.NETFramework\\policy\\v2.0", "50727", "50727-50727");
-        put_text(kMdac, "FullInstallVer", "2.81.1117.0");
-    }
     // An installation in dir, its marker in place; version null: none recorded.
     static void install(const std::string& dir, const char* version) {
-        touch(dir + "\\DbConfigure");
+        make_file(dir + "\\DbConfigure");
         put_text(kProductKey, "VTL_Install_Path", dir + "\\");
         if (version != nullptr) put_text(kProductKey, "VTL_Version", version);
     }
@@ -307,7 +286,7 @@ std::vector<Export> Soak::exports() {
     };
     const std::string launch_failed = "Error :calling VTLDBConfig.exe failed. \nSystem error code: ";
     const std::string wait_failed = "Error:calling VTLDBConfig.exe failed.\nSystem error code: 6.";
-    const std::wstring folder = wide(dir), missing = wide(dir + "\\missing");
+    const std::wstring folder = widen(dir), missing = widen(dir + "\\missing");
     auto set_dir_access = [](const std::wstring& f, const wchar_t* account) {
         return [f, account] { return call("SetDirAccess", {arg(f.c_str()), arg(account)}); };
     };
