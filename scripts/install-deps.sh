@@ -2,11 +2,13 @@
 # Installs what the build and the tests need, once: the mingw-w64 cross
 # compiler for i686, 32-bit Wine, CMake, GoogleTest sources, NSIS (a real
 # installer host for the tests), clang with libFuzzer, the static analysers,
-# LLVM's MSVC-compatible tools, the signing tool, zip and a Japanese locale.
+# LLVM's MSVC-compatible tools, the signing tool, zip, a Japanese locale,
+# 64-bit Wine (for a WoW64 prefix) and msitools with wixl (MSI packages).
 # A machine that has everything returns at once.
 set -eu
 packages="make cmake g++ g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 googletest locales nsis
-clang libclang-rt-14-dev lld llvm clang-tidy cppcheck osslsigncode openssl zip"
+clang libclang-rt-14-dev lld llvm clang-tidy cppcheck osslsigncode openssl zip
+wine64 msitools wixl"
 
 missing=""
 dpkg --print-foreign-architectures | grep -qx i386 || missing="i386"
