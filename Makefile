@@ -13,6 +13,8 @@ NATIVE_DIR := $(BUILD)/native
 FUZZ_DIR   := $(BUILD)/fuzz
 FUZZ_RUNS  ?= 1000000
 PREFIX     := $(abspath $(BUILD)/wineprefix)
+# The 64-bit (WoW64) prefix every Wine test runs in too.
+PREFIX64   := $(abspath $(BUILD)/wineprefix64)
 # The benchmark writes prerequisite keys: a prefix of its own keeps the
 # tests' prefix clean.
 BENCH_PREFIX := $(abspath $(BUILD)/benchprefix)
@@ -31,7 +33,8 @@ deps:
 	@sh scripts/install-deps.sh
 
 build:
-	cmake --no-warn-unused-cli -S . -B $(WIN32_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --no-warn-unused-cli -S . -B $(WIN32_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+		-DVTL_WINEPREFIX32=$(PREFIX) -DVTL_WINEPREFIX64=$(PREFIX64) >/dev/null
 	cmake --build $(WIN32_DIR) -j $(JOBS)
 	cmake -S . -B $(NATIVE_DIR) -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build $(NATIVE_DIR) -j $(JOBS)
@@ -42,7 +45,8 @@ fuzz-build:
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 
 prefix:
-	@sh scripts/wine-prefix.sh $(PREFIX)
+	@sh scripts/wine-prefix.sh $(PREFIX) win32
+	@sh scripts/wine-prefix.sh $(PREFIX64) win64
 
 analyse: deps
 	sh scripts/analyse.sh
@@ -54,7 +58,8 @@ test: deps
 	cd $(NATIVE_DIR) && ctest --output-on-failure
 	$(MAKE) fuzz-build
 	cd $(FUZZ_DIR) && ctest --output-on-failure
-	cd $(WIN32_DIR) && ctest --output-on-failure; status=$$?; WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; exit $$status
+	cd $(WIN32_DIR) && ctest --output-on-failure; status=$$?; WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; \
+		WINEPREFIX=$(PREFIX64) wineserver -k 2>/dev/null; exit $$status
 
 soak: deps
 	$(MAKE) build

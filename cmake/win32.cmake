@@ -44,6 +44,10 @@ enable_language(ASM)
 add_library(boxwatch STATIC tools/boxwatch/boxwatch.cpp)
 target_include_directories(boxwatch PUBLIC ${PROJECT_SOURCE_DIR})
 
+# Saves and puts back the registry keys the tests share with the machine.
+add_library(machine_keys STATIC tools/machine/machine_keys.cpp)
+target_include_directories(machine_keys PUBLIC ${PROJECT_SOURCE_DIR})
+
 add_executable(vtlhost tools/vtlhost/vtlhost.cpp)
 target_link_libraries(vtlhost PRIVATE boxwatch)
 # Both stand-ins ship in the release zip: stripped, and without link time.
@@ -71,9 +75,61 @@ target_include_directories(bench_load PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_options(bench_load PRIVATE -static)
 add_executable(bench_calls tools/bench/bench_calls.cpp)
 target_include_directories(bench_calls PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(bench_calls PRIVATE advapi32 shell32 ole32)
+target_link_libraries(bench_calls PRIVATE machine_keys advapi32 shell32 ole32)
 target_link_options(bench_calls PRIVATE -static)
 add_dependencies(bench_calls VTLSetup VTLDBConfig)
+
+# The two Wine prefixes every Wine test runs in: a 32-bit Windows, and a
+# 64-bit one where the DLL and the installers run under WoW64.
+set(VTL_WINEPREFIX32 ${PROJECT_SOURCE_DIR}/build/wineprefix CACHE PATH "The 32-bit Wine prefix of the tests")
+set(VTL_WINEPREFIX64 ${PROJECT_SOURCE_DIR}/build/wineprefix64 CACHE PATH "The 64-bit (WoW64) Wine prefix of the tests")
+
+# vtl_wine_test(NAME name COMMAND command... [WORKING_DIRECTORY dir]
+#               [ENVIRONMENT VAR=value...] [PROPERTIES property value...])
+# adds the Wine test NAME in the 32-bit prefix and NAME_wow64 in the 64-bit
+# one; @WOW@ in COMMAND becomes "" or "_wow64" (a work folder per prefix).
+# Each runs between its prefix's machine_place and machine_check, which prove
+# it left the keys it shares with the machine as they were.
+function(vtl_wine_test)
+    cmake_parse_arguments(PARSE_ARGV 0 T "" "NAME;WORKING_DIRECTORY" "COMMAND;ENVIRONMENT;PROPERTIES")
+    if(NOT T_WORKING_DIRECTORY)
+        set(T_WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+    endif()
+    foreach(arch 32 64)
+        if(arch EQUAL 32)
+            set(suffix "")
+        else()
+            set(suffix _wow64)
+        endif()
+        set(name ${T_NAME}${suffix})
+        set(fixture vtl_machine${suffix})
+        string(REPLACE "@WOW@" "${suffix}" command "${T_COMMAND}")
+        add_test(NAME ${name} COMMAND ${command})
+        set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
+            ENVIRONMENT "VTL_WINEPREFIX=${VTL_WINEPREFIX${arch}};${T_ENVIRONMENT}" FIXTURES_REQUIRED ${fixture})
+        if(T_PROPERTIES)
+            set_tests_properties(${name} PROPERTIES ${T_PROPERTIES})
+        endif()
+    endforeach()
+endfunction()
+
+# Values and a subkey of the machine's own in every shared key, placed first
+# and checked last in each prefix.
+foreach(arch 32 64)
+    if(arch EQUAL 32)
+        set(suffix "")
+    else()
+        set(suffix _wow64)
+    endif()
+    add_test(NAME machine_place${suffix} COMMAND sh ${PROJECT_SOURCE_DIR}/tests/machine.sh place
+        ${PROJECT_BINARY_DIR}/machine${arch})
+    add_test(NAME machine_check${suffix} COMMAND sh ${PROJECT_SOURCE_DIR}/tests/machine.sh check
+        ${PROJECT_BINARY_DIR}/machine${arch})
+    set_tests_properties(machine_place${suffix} PROPERTIES FIXTURES_SETUP vtl_machine${suffix}
+        ENVIRONMENT VTL_WINEPREFIX=${VTL_WINEPREFIX${arch}})
+    set_tests_properties(machine_check${suffix} PROPERTIES FIXTURES_CLEANUP vtl_machine${suffix}
+        ENVIRONMENT VTL_WINEPREFIX=${VTL_WINEPREFIX${arch}})
+endforeach()
 
 include(cmake/release.cmake)
 
@@ -81,12 +137,12 @@ include(cmake/release.cmake)
 # the NSIS include in an installer and its uninstaller, Unicode and ANSI.
 find_program(MAKENSIS makensis)
 if(MAKENSIS)
-    add_test(NAME nsis_include COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/include.sh $<TARGET_FILE:VTLSetup>
-        $<TARGET_FILE:VTLDBConfig> $<TARGET_FILE:boxwatcher> ${PROJECT_BINARY_DIR}/nsis)
+    vtl_wine_test(NAME nsis_include COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/include.sh $<TARGET_FILE:VTLSetup>
+        $<TARGET_FILE:VTLDBConfig> $<TARGET_FILE:boxwatcher> ${PROJECT_BINARY_DIR}/nsis@WOW@
+        PROPERTIES TIMEOUT 600)
     # The worked installer, its five runs.
-    add_test(NAME nsis_example COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/example.sh $<TARGET_FILE_DIR:VTLSetup>
-        ${PROJECT_BINARY_DIR}/nsis/example)
-    set_tests_properties(nsis_include nsis_example PROPERTIES TIMEOUT 600)
+    vtl_wine_test(NAME nsis_example COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/example.sh $<TARGET_FILE_DIR:VTLSetup>
+        ${PROJECT_BINARY_DIR}/nsis@WOW@/example PROPERTIES TIMEOUT 600)
 endif()
 
 # Inno Setup as the host: the include's test and the worked installer, when
@@ -95,9 +151,8 @@ set(ISCC ${PROJECT_SOURCE_DIR}/build/npm/node_modules/innosetup-compiler/bin/ISC
     CACHE FILEPATH "Inno Setup's command-line compiler")
 if(EXISTS ${ISCC})
     foreach(mode host example)
-        add_test(NAME inno_${mode} COMMAND sh ${PROJECT_SOURCE_DIR}/tests/inno/run.sh ${mode}
-            $<TARGET_FILE_DIR:VTLSetup> ${ISCC} ${PROJECT_BINARY_DIR}/inno_${mode})
-        set_tests_properties(inno_${mode} PROPERTIES TIMEOUT 600)
+        vtl_wine_test(NAME inno_${mode} COMMAND sh ${PROJECT_SOURCE_DIR}/tests/inno/run.sh ${mode}
+            $<TARGET_FILE_DIR:VTLSetup> ${ISCC} ${PROJECT_BINARY_DIR}/inno_${mode}@WOW@ PROPERTIES TIMEOUT 600)
     endforeach()
 endif()
 
@@ -115,16 +170,12 @@ add_subdirectory(${GTEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL)
 file(GLOB WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/win32/*.cpp tests/win32/*.S)
 add_executable(win32_tests ${WIN32_TEST_SOURCES})
 target_include_directories(win32_tests PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(win32_tests PRIVATE boxwatch gtest_main ole32)
+target_link_libraries(win32_tests PRIVATE boxwatch machine_keys gtest_main ole32)
 target_link_options(win32_tests PRIVATE -static)
 add_dependencies(win32_tests VTLSetup VTLDBConfig)
-add_test(NAME win32 COMMAND win32_tests --gtest_color=no --gtest_filter=-CodePage932.*:Soak.*)
-set_tests_properties(win32 PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+vtl_wine_test(NAME win32 COMMAND win32_tests --gtest_color=no --gtest_filter=-CodePage932.*:Soak.*)
 # A short soak; make soak runs the long one (VTL_SOAK_CALLS calls per export).
-add_test(NAME win32_soak COMMAND win32_tests --gtest_color=no --gtest_filter=Soak.*)
-set_tests_properties(win32_soak PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin ENVIRONMENT "VTL_SOAK_CALLS=100")
+vtl_wine_test(NAME win32_soak COMMAND win32_tests --gtest_color=no --gtest_filter=Soak.* ENVIRONMENT VTL_SOAK_CALLS=100)
 # Double-byte text for real, under a Japanese locale (see the script).
-add_test(NAME win32_cp932 COMMAND sh ${PROJECT_SOURCE_DIR}/tests/win32/cp932.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
-    $<TARGET_FILE:win32_tests>)
-set_tests_properties(win32_cp932 PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin
-    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+vtl_wine_test(NAME win32_cp932 COMMAND sh ${PROJECT_SOURCE_DIR}/tests/win32/cp932.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+    $<TARGET_FILE:win32_tests> PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

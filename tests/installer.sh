@@ -1,32 +1,125 @@
 # What the installer tests share, sourced with $top set to the repository:
-# Wine in the project's prefix, Windows paths, the registry of the test
-# machine and the product record.
+# Wine in the project's prefix (VTL_WINEPREFIX, a 32-bit or a 64-bit one),
+# Windows paths, the registry of the test machine and the product record.
+#
+# Every registry call names the 32-bit view, the one the DLL reads
+# (Wow6432Node in a 64-bit prefix). A key a test changes through these
+# functions is saved first and put back, values and subkeys alike, when the
+# script ends, however it ends: a script that needs a cleanup of its own
+# registers it with at_exit, never with trap.
 
 wine_run() { "$top/cmake/wine-run.sh" "$@"; }
 # A Unix path as Wine's Z: drive sees it.
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 
-reg_set() {  # KEY NAME DATA [TYPE]
-    wine_run reg add "$1" /v "$2" ${4:+/t "$4"} /d "$3" /f >/dev/null 2>&1
+: "${VTL_WINEPREFIX:=$top/build/wineprefix}"
+export VTL_WINEPREFIX
+# The 32-bit Program Files folder: "Program Files (x86)" in a 64-bit prefix.
+if [ -d "$VTL_WINEPREFIX/drive_c/Program Files (x86)" ]; then pf32='Program Files (x86)'; else pf32='Program Files'; fi
+
+# The keys the tests share with the machine.
+shared_keys='HKLM\SYSTEM\CurrentControlSet\Services\W3SVC
+HKLM\SYSTEM\CurrentControlSet\Services\WMSVC
+HKLM\Software\Microsoft\.NETFramework
+HKLM\Software\Microsoft\DataAccess
+HKLM\Software\Tavrosen'
+
+_kept_dir=""
+_kept_keys=""
+_exit_commands=""
+
+# at_exit COMMAND: runs COMMAND when the script ends, before the saved keys
+# are put back.
+at_exit() { _exit_commands="$_exit_commands$1
+"; }
+
+_on_exit() {
+    _status=$?
+    trap - EXIT
+    while IFS= read -r _command; do [ -z "$_command" ] || eval "$_command"; done <<COMMANDS
+$_exit_commands
+COMMANDS
+    restore_machine
+    exit "$_status"
 }
-reg_drop() { wine_run reg delete "$1" /f >/dev/null 2>&1 || true; }
+
+# keep_key KEY: saves KEY as it is now (or that it is absent), once.
+keep_key() {
+    case "
+$_kept_keys" in *"
+$1
+"*) return 0 ;; esac
+    if [ -z "$_kept_dir" ]; then
+        _kept_dir=$(mktemp -d)
+        trap _on_exit EXIT
+        trap 'exit 129' HUP
+        trap 'exit 130' INT
+        trap 'exit 143' TERM
+    fi
+    _n=$(printf "%s" "$_kept_keys" | wc -l)
+    # Absent when the export finds no key: nothing to import, only to delete.
+    wine_run reg export "$1" "$(winpath "$_kept_dir/$_n.reg")" /y /reg:32 >/dev/null 2>&1 || rm -f "$_kept_dir/$_n.reg"
+    _kept_keys="$_kept_keys$1
+"
+}
+
+# Saves every shared key; for scripts whose installers change them directly.
+keep_machine() {
+    while IFS= read -r _key; do keep_key "$_key"; done <<KEYS
+$shared_keys
+KEYS
+}
+
+# The saved keys as they were, in reverse order of saving.
+restore_machine() {
+    [ -n "$_kept_dir" ] || return 0
+    _n=$(printf "%s" "$_kept_keys" | wc -l)
+    printf '%s' "$_kept_keys" | sed -n '1!G;h;$p' | while IFS= read -r _key; do
+        _n=$((_n - 1))
+        wine_run reg delete "$_key" /f /reg:32 >/dev/null 2>&1 || true
+        if [ -f "$_kept_dir/$_n.reg" ]; then
+            wine_run reg import "$(winpath "$_kept_dir/$_n.reg")" /reg:32 >/dev/null 2>&1 ||
+                echo "could not put back $_key" >&2
+        fi
+    done
+    rm -rf "$_kept_dir"
+    _kept_dir=""
+    _kept_keys=""
+}
+
+# The shared key KEY lies in, or KEY itself.
+_key_root() {
+    printf '%s\n' "$shared_keys" | while IFS= read -r _root; do
+        case "$1" in "$_root" | "$_root"\\*) echo "$_root"; return ;; esac
+    done | grep . || echo "$1"
+}
+
+reg_set() {  # KEY NAME DATA [TYPE]
+    keep_key "$(_key_root "$1")"
+    wine_run reg add "$1" /v "$2" ${4:+/t "$4"} /d "$3" /f /reg:32 >/dev/null 2>&1
+}
+reg_drop() {  # KEY
+    keep_key "$(_key_root "$1")"
+    wine_run reg delete "$1" /f /reg:32 >/dev/null 2>&1 || true
+}
 
 # IIS 6, .NET Framework 2.0 and MDAC 2.8, as CheckEnvironment wants them.
 prerequisites() {
+    keep_machine
     reg_set 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC\Parameters' MajorVersion 6 REG_DWORD
     reg_set 'HKLM\Software\Microsoft\.NETFramework\policy\v2.0' 50727 50727-50727
     reg_set 'HKLM\Software\Microsoft\DataAccess' FullInstallVer 2.81.1117.0
 }
-# The prerequisites and the product record gone.
+# The prerequisites and the product record gone (until the script ends).
 drop_machine() {
-    reg_drop 'HKLM\Software\Tavrosen'
-    reg_drop 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'
-    reg_drop 'HKLM\Software\Microsoft\.NETFramework'
-    reg_drop 'HKLM\Software\Microsoft\DataAccess'
+    keep_machine
+    printf '%s\n' "$shared_keys" | while IFS= read -r _key; do
+        wine_run reg delete "$_key" /f /reg:32 >/dev/null 2>&1 || true
+    done
 }
 
 # The record's text values as name=value lines; fails when there is no record.
 record_values() {
-    _record=$(wine_run reg query 'HKLM\Software\Tavrosen\Vantelio' 2>/dev/null) || return 1
+    _record=$(wine_run reg query 'HKLM\Software\Tavrosen\Vantelio' /reg:32 2>/dev/null) || return 1
     printf '%s\n' "$_record" | tr -d '\r' | sed -n 's/^ *\([^ ]*\) *REG_SZ *\(.*\)$/\1=\2/p'
 }

@@ -41,7 +41,7 @@ procedure PutRecorded(const Name: String);
 var
   Value: String;
 begin
-  if not RegQueryStringValue(HKLM, Product, Name, Value) then
+  if not RegQueryStringValue(HKLM32, Product, Name, Value) then
     Value := '(absent)';
   Put(Name + '=' + Value);
 end;
@@ -56,13 +56,13 @@ begin
   PutResult('ClearProductInfo', VTLClearProductInfo);
 
   { A machine with every prerequisite: the check passes without a box. }
-  RegWriteDWordValue(HKLM, 'SYSTEM\CurrentControlSet\Services\W3SVC\Parameters', 'MajorVersion', 6);
-  RegWriteStringValue(HKLM, 'Software\Microsoft\.NETFramework\policy\v2.0', '50727', '50727-50727');
-  RegWriteStringValue(HKLM, 'Software\Microsoft\DataAccess', 'FullInstallVer', '2.81.1117.0');
+  RegWriteDWordValue(HKLM32, 'SYSTEM\CurrentControlSet\Services\W3SVC\Parameters', 'MajorVersion', 6);
+  RegWriteStringValue(HKLM32, 'Software\Microsoft\.NETFramework\policy\v2.0', '50727', '50727-50727');
+  RegWriteStringValue(HKLM32, 'Software\Microsoft\DataAccess', 'FullInstallVer', '2.81.1117.0');
   PutResult('CheckEnvironment', VTLCheckEnvironment(WizardForm.Handle));
-  RegDeleteKeyIncludingSubkeys(HKLM, 'SYSTEM\CurrentControlSet\Services\W3SVC');
-  RegDeleteKeyIncludingSubkeys(HKLM, 'Software\Microsoft\.NETFramework');
-  RegDeleteKeyIncludingSubkeys(HKLM, 'Software\Microsoft\DataAccess');
+  RegDeleteKeyIncludingSubkeys(HKLM32, 'SYSTEM\CurrentControlSet\Services\W3SVC');
+  RegDeleteKeyIncludingSubkeys(HKLM32, 'Software\Microsoft\.NETFramework');
+  RegDeleteKeyIncludingSubkeys(HKLM32, 'Software\Microsoft\DataAccess');
 
   { The folder's name is not ASCII: it reaches the DLL as ANSI text, comes
     back whole, and the DLL's file tests find the entries in it. }

@@ -15,7 +15,6 @@ top=$(cd "$here/../.." && pwd)
 mode=$1 bin=$2 iscc=$3 work=$4
 rm -rf "$work"
 mkdir -p "$work"
-export VTL_WINEPREFIX="${VTL_WINEPREFIX:-$top/build/wineprefix}"
 drive_c="$VTL_WINEPREFIX/drive_c"
 failed=0
 
@@ -96,13 +95,13 @@ exit=0
 }
 
 example() {
-    app="$drive_c/Program Files/Tavrosen/Vantelio"
+    app="$drive_c/$pf32/Tavrosen/Vantelio"
     old="$drive_c/Old Vantelio"
-    clean 'Tavrosen Vantelio' "$drive_c/Program Files/Tavrosen"
+    clean 'Tavrosen Vantelio' "$drive_c/$pf32/Tavrosen"
     rm -rf "$old"
     compile /DWebAccount=Users "$(winpath "$top/examples/inno/Vantelio.iss")"
     setup="$(winpath "$work/VantelioSetup.exe")"
-    unins='C:\Program Files\Tavrosen\Vantelio\unins000.exe'
+    unins="C:\\$pf32\\Tavrosen\\Vantelio\\unins000.exe"
     installed="DbConfigure
 VTLDBConfig.exe
 VTLDBConfig.received
@@ -118,10 +117,10 @@ unins000.exe"
     watch install -- "$setup" /VERYSILENT /SUPPRESSMSGBOXES "/LOG=$(winpath "$work/install.log")"
     report "install" install "$app"
     expect "install" "exit=0" "$(cat "$work/install.txt")"
-    expect "install: record" 'VTL_Install_Path=C:\Program Files\Tavrosen\Vantelio
-VTL_Version=3.3.4' "$(record)"
+    expect "install: record" "VTL_Install_Path=C:\\$pf32\\Tavrosen\\Vantelio
+VTL_Version=3.3.4" "$(record)"
     expect "install: folder" "$installed" "$(listing "$app")"
-    expect "install: configurator's parameters" 'install;;N;;C:\Program Files\Tavrosen\Vantelio' \
+    expect "install: configurator's parameters" "install;;N;;C:\\$pf32\\Tavrosen\\Vantelio" \
         "$(sed 's/;;[1-9][0-9]*;;/;;N;;/' "$app/VTLDBConfig.received")"
     expect "install: grant and report" "SetDirAccess for Users: 0
 Database configured: 1" "$(grep -a -o 'SetDirAccess for.*\|Database configured.*' "$work/install.log" | tr -d '\r')"
@@ -133,8 +132,8 @@ Database configured: 1" "$(grep -a -o 'SetDirAccess for.*\|Database configured.*
     watch uninstall-failing --last -- "$unins" /VERYSILENT /SUPPRESSMSGBOXES
     report "uninstall, the configurator failing" uninstall-failing "$app"
     expect "uninstall failing" "exit=1" "$(cat "$work/uninstall-failing.txt")"
-    expect "uninstall failing: record" 'VTL_Install_Path=C:\Program Files\Tavrosen\Vantelio
-VTL_Version=3.3.4' "$(record)"
+    expect "uninstall failing: record" "VTL_Install_Path=C:\\$pf32\\Tavrosen\\Vantelio
+VTL_Version=3.3.4" "$(record)"
     expect "uninstall failing: folder" "$(printf '%s\nVTLDBConfig.test' "$installed" | sort)" "$(listing "$app")"
 
     # 3. Uninstall with the configurator succeeding: record, marker, folder gone.
@@ -173,10 +172,10 @@ Web.config" "$(listing "$app"; listing "$old")"
     expect "rollback: record" "(none)" "$(record)"
     expect "rollback: folder" "VTLDBConfig.test" "$(listing "$app")"
     expect "rollback: uninstaller registration" "absent" \
-        "$(wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1' \
+        "$(wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1' /reg:32 \
             >/dev/null 2>&1 && echo present || echo absent)"
 
-    clean 'Tavrosen Vantelio' "$drive_c/Program Files/Tavrosen"
+    clean 'Tavrosen Vantelio' "$drive_c/$pf32/Tavrosen"
 }
 
 "$mode"

@@ -10,16 +10,17 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$here/../..
 bin=$1
 work=$2
-drive_c="${VTL_WINEPREFIX:-$top/build/wineprefix}/drive_c"
-# The default folder, as a user would install: /D= cannot carry its blank
-# through Wine's quoting.
-dir='C:\Program Files\Tavrosen\Vantelio'
-unix_dir="$drive_c/Program Files/Tavrosen/Vantelio"
-key='HKLM\Software\Tavrosen\Vantelio'
 . "$top/tests/installer.sh"
+drive_c="$VTL_WINEPREFIX/drive_c"
+# The default folder, as a user would install: /D= cannot carry its blank
+# through Wine's quoting. A 32-bit installer's $PROGRAMFILES is the 32-bit
+# folder, "Program Files (x86)" on 64-bit Windows.
+dir="C:\\$pf32\\Tavrosen\\Vantelio"
+unix_dir="$drive_c/$pf32/Tavrosen/Vantelio"
+key='HKLM\Software\Tavrosen\Vantelio'
 cleanup() {
     drop_machine
-    rm -rf "$drive_c/Program Files/Tavrosen"
+    rm -rf "$drive_c/$pf32/Tavrosen"
 }
 
 # One watched run: its boxes and exit code, then the record and the folder.
@@ -41,6 +42,13 @@ run() {
 }
 install() { run -- "$(winpath "$work/VantelioSetup.exe")" /S; }
 uninstall() { run --last -- "$dir\\Uninstall.exe" /S; }
+# In a 64-bit prefix the record lies in Wow6432Node, the view the DLL reads,
+# and the 64-bit view has none.
+in_32bit_view() {
+    [ "$pf32" = 'Program Files (x86)' ] || return 0
+    wine_run reg query 'HKLM\Software\Wow6432Node\Tavrosen\Vantelio' /v VTL_Install_Path /reg:64 >/dev/null 2>&1 &&
+        ! wine_run reg query 'HKLM\Software\Tavrosen' /reg:64 >/dev/null 2>&1
+}
 installed() { (cd "$bin" && wine_run vtlhost.exe IsVTLInstalled) | tr -d '\r' | sed -n 's/.*returned /IsVTLInstalled=/p'; }
 outcome() { mkdir -p "$unix_dir" && printf 'outcome=%s\r\n' "$1" > "$unix_dir/VTLDBConfig.test"; }
 
@@ -54,7 +62,7 @@ cp "$top/nsis/VTLSetup.nsh" "$work/release/nsis/"
 cp -R "$top/examples" "$work/release/"
 makensis -V2 -WX -DWEB_ACCOUNT=Users "-DOUTFILE=$work/VantelioSetup.exe" "$work/release/examples/nsis/Vantelio.nsi"
 cleanup
-trap cleanup EXIT
+at_exit cleanup
 prerequisites
 
 {
@@ -62,6 +70,7 @@ prerequisites
     # and rolls back, so exit 0 without a box is the grant's 0.
     echo "== install on a machine with every prerequisite"
     install
+    in_32bit_view || echo "record: not in the 32-bit view"
     installed
     echo "configurator received: $(cat "$unix_dir/VTLDBConfig.received")"
 
@@ -89,5 +98,7 @@ prerequisites
     install
 } > "$work/transcript.txt"
 
-diff -u "$here/example.expected" "$work/transcript.txt"
+# In a 64-bit prefix the same runs, in the 32-bit folder and view.
+sed "s/C:\\\\Program Files\\\\/C:\\\\$pf32\\\\/" "$here/example.expected" > "$work/expected.txt"
+diff -u "$work/expected.txt" "$work/transcript.txt"
 echo "nsis example: every run as expected"

@@ -99,6 +99,7 @@ Var Top
 !macroend
 
 Function .onInit
+  SetRegView 32                 ; the view the DLL reads
   FileOpen $Log "${WORK}\results.txt" w
   ; A machine with every prerequisite.
   WriteRegDWORD HKLM "SYSTEM\CurrentControlSet\Services\W3SVC\Parameters" "MajorVersion" 6
@@ -149,6 +150,7 @@ Section
 SectionEnd
 
 Function un.onInit
+  SetRegView 32
   FileOpen $Log "${WORK}\results.txt" a
   FileSeek $Log 0 END
   !insertmacro Fill

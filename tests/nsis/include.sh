@@ -10,6 +10,8 @@ dll=$1
 configurator=$2
 watcher=$3
 . "$top/tests/installer.sh"
+# The test installer writes and deletes the prerequisites itself.
+keep_machine
 watch() { wine_run "$watcher" --timeout 60000 "$@" >/dev/null || true; }
 
 status=0

@@ -58,7 +58,22 @@ std::vector<AceSeen> without_sid(std::vector<AceSeen> list, const std::string& s
     return list;
 }
 
-bool on_wine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
+// The built-in Users group, as this system names it.
+const std::wstring& users() {
+    static const std::wstring name = account_name("S-1-5-32-545");
+    return name;
+}
+
+// The name with its first letter in fullwidth form (U+FF21...), which a
+// best-fit conversion turns back into the letter; empty when it starts with
+// no Latin letter.
+std::wstring fullwidth_first(std::wstring name) {
+    if (name.empty()) return L"";
+    const wchar_t c = name[0];
+    if (!((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'))) return L"";
+    name[0] = static_cast<wchar_t>(c + 0xFEE0);
+    return name;
+}
 
 AceSeen full_access_for(const std::string& sid) {
     return AceSeen{ACCESS_ALLOWED_ACE_TYPE, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, GENERIC_ALL, sid};
@@ -145,6 +160,7 @@ HLOCAL WINAPI spy_free(HLOCAL block) {
 
 class Access : public VtlTest {
 protected:
+    bool needs_machine() const override { return false; }
     void SetUp() override {
         VtlTest::SetUp();
         char temp[MAX_PATH];
@@ -208,22 +224,24 @@ protected:
 };
 
 TEST_F(Access, GrantWritesOneInheritedFullAccessEntryAndKeepsTheOthers) {
+    // The names as this system spells them: "Users", "BUILTIN\\Users", ...
+    // in English, others elsewhere.
     struct Case {
-        const wchar_t* account;
         const char* sid;
+        bool qualified;
     };
     const Case cases[] = {
-        {L"Users", "S-1-5-32-545"},
-        {L"BUILTIN\\Users", "S-1-5-32-545"},
-        {L"NT AUTHORITY\\SYSTEM", "S-1-5-18"},
-        {L"Everyone", "S-1-1-0"},
+        {"S-1-5-32-545", false},
+        {"S-1-5-32-545", true},
+        {"S-1-5-18", true},
+        {"S-1-1-0", false},
     };
     const std::vector<AceSeen> before = folder_entries();
     ASSERT_FALSE(before.empty());
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.sid);
+        SCOPED_TRACE(std::string(c.sid) + (c.qualified ? " with its domain" : ""));
         g_spy = Spy{};
-        EXPECT_EQ(set_dir_access(widen(folder_).c_str(), c.account), 0);
+        EXPECT_EQ(set_dir_access(widen(folder_).c_str(), account_name(c.sid, c.qualified).c_str()), 0);
         EXPECT_TRUE(boxes().empty());
         expect_read_of(folder_);
         ASSERT_EQ(g_spy.writes, 1);
@@ -271,7 +289,7 @@ TEST_F(Access, TheAccountsOwnEntriesMakeWayAndANullListGetsJustTheNewOne) {
         SCOPED_TRACE(c.sddl);
         g_spy = Spy{};
         g_spy.substitute = c.sddl;
-        EXPECT_EQ(set_dir_access(widen(folder_).c_str(), L"Users"), 0);
+        EXPECT_EQ(set_dir_access(widen(folder_).c_str(), users().c_str()), 0);
         EXPECT_TRUE(boxes().empty());
         std::vector<AceSeen> expected = c.expected;
         if (on_wine()) expected.insert(expected.end(), c.wine_also_keeps.begin(), c.wine_also_keeps.end());
@@ -281,6 +299,8 @@ TEST_F(Access, TheAccountsOwnEntriesMakeWayAndANullListGetsJustTheNewOne) {
 }
 
 TEST_F(Access, AnUnknownAccountIsNamedVerbatimAndNothingIsWritten) {
+    // The merge's own answer for a name it cannot map; the last error is 1332 on both.
+    const OnEach<DWORD> code{ERROR_INVALID_PARAMETER, ERROR_NONE_MAPPED};
     for (const char* name : {"NoSuchAccount-vtl", "%s%n%s%n%x%n%s%n"}) {
         SCOPED_TRACE(name);
         g_spy = Spy{};
@@ -292,7 +312,7 @@ TEST_F(Access, AnUnknownAccountIsNamedVerbatimAndNothingIsWritten) {
         BuildTrusteeWithNameA(&entry.Trustee, const_cast<char*>(name));
         PACL unused = nullptr;
         const DWORD expected = SetEntriesInAclA(1, &entry, nullptr, &unused);
-        ASSERT_NE(expected, 0u);
+        ASSERT_EQ(expected, code.here());
         ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NONE_MAPPED));
 
         EXPECT_EQ(set_dir_access(widen(folder_).c_str(), widen(name).c_str()), static_cast<int>(expected));
@@ -317,7 +337,7 @@ TEST_F(Access, AFolderThatCannotBeReadGivesTheReadMessageAndItsCode) {
         SCOPED_TRACE(c.reaches + (c.null ? " (null)" : ""));
         g_spy = Spy{};
         SetLastError(0xdeadbeef);  // Wine's read fails without setting the last error
-        const int result = set_dir_access(c.null ? nullptr : c.folder.c_str(), L"Users");
+        const int result = set_dir_access(c.null ? nullptr : c.folder.c_str(), users().c_str());
         expect_read_of(c.reaches);
         EXPECT_NE(g_spy.read_result, 0u);
         EXPECT_EQ(result, static_cast<int>(g_spy.read_result));
@@ -338,9 +358,11 @@ TEST_F(Access, ATextTheCodePageCannotHoldExactlyIsRefusedBeforeAnySecurityCall) 
         std::wstring folder;
         const wchar_t* account;
     };
+    const std::wstring lookalike = fullwidth_first(users());
+    if (lookalike.empty()) GTEST_SKIP() << "the Users group's name here does not start with a Latin letter";
     const Case cases[] = {
-        {widen(folder_), L"\xFF35sers"},
-        {widen(folder_) + L"\\b\x0131n", L"Users"},
+        {widen(folder_), lookalike.c_str()},
+        {widen(folder_) + L"\\b\x0131n", users().c_str()},
     };
     for (const Case& c : cases) {
         g_spy = Spy{};
@@ -364,13 +386,213 @@ TEST_F(Access, ATextOnlyTheThreadsCodePageHoldsIsRefused) {
     ASSERT_TRUE(CreateDirectoryA(decoy.c_str(), nullptr));
     const LCID saved = GetThreadLocale();
     ASSERT_TRUE(SetThreadLocale(MAKELCID(MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN), SORT_DEFAULT)));
-    const int result = set_dir_access((widen(folder_) + L"\\\x30BD").c_str(), L"Users");
+    const int result = set_dir_access((widen(folder_) + L"\\\x30BD").c_str(), users().c_str());
     SetThreadLocale(saved);
     RemoveDirectoryA(decoy.c_str());
     EXPECT_EQ(result, ERROR_NO_UNICODE_TRANSLATION);
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(g_spy.reads, 0) << g_spy.read_name;
     EXPECT_EQ(g_spy.writes, 0);
+}
+
+// ---- what only Windows can show: it keeps access lists on files
+
+constexpr char kNoAclsOnWine[] = "Wine keeps no access lists on files: only Windows shows the grant on the disk";
+constexpr char kUsersSid[] = "S-1-5-32-545";
+
+struct FolderList {
+    DWORD result;
+    bool is_protected;
+    std::vector<AceSeen> entries;
+};
+
+// The list as the disk holds it, read by the test itself.
+FolderList read_list(const std::string& path) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    FolderList list{GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                          &dacl, nullptr, &sd),
+                    false, {}};
+    if (list.result != ERROR_SUCCESS) return list;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(sd, &control, &revision);
+    list.is_protected = (control & SE_DACL_PROTECTED) != 0;
+    list.entries = entries(dacl);
+    LocalFree(sd);
+    return list;
+}
+
+bool inherited(const AceSeen& a) { return (a.flags & INHERITED_ACE) != 0; }
+
+// Explicit entries first, then the inherited ones: the order Windows keeps.
+void expect_explicit_before_inherited(const std::vector<AceSeen>& list) {
+    const auto first_inherited = std::find_if(list.begin(), list.end(), inherited);
+    EXPECT_TRUE(std::none_of(first_inherited, list.end(), [](const AceSeen& a) { return !inherited(a); }))
+        << "an explicit entry after an inherited one";
+}
+
+// What a list's allow entries for Users, explicit or inherited ones, give:
+// on the object itself (generic rights mapped, inherit-only entries left
+// out) and to what is made below it. Windows may keep one entry or split it
+// into an effective and an inherit-only one.
+struct UsersGrant {
+    ACCESS_MASK on_itself = 0;
+    BYTE inherits = 0;  // OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE
+    bool operator==(const UsersGrant& o) const { return on_itself == o.on_itself && inherits == o.inherits; }
+};
+std::ostream& operator<<(std::ostream& os, const UsersGrant& g) {
+    return os << "{0x" << std::hex << g.on_itself << ", inherits " << int(g.inherits) << std::dec << "}";
+}
+UsersGrant users_grant(const std::vector<AceSeen>& list, bool want_inherited) {
+    GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+    UsersGrant grant;
+    for (const AceSeen& a : list) {
+        if (a.type != ACCESS_ALLOWED_ACE_TYPE || a.sid != kUsersSid || inherited(a) != want_inherited) continue;
+        grant.inherits |= a.flags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+        if ((a.flags & INHERIT_ONLY_ACE) != 0) continue;
+        DWORD mask = a.mask;
+        MapGenericMask(&mask, &mapping);
+        grant.on_itself |= mask;
+    }
+    return grant;
+}
+const UsersGrant kFullAndInherited{FILE_ALL_ACCESS, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE};
+
+// What the folder's entries for Users alone give a member of Users.
+ACCESS_MASK granted_to_users(const std::string& path) {
+    PSID owner = nullptr, group = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                              &owner, &group, &dacl, nullptr, &sd) != ERROR_SUCCESS) {
+        return 0;
+    }
+    PSID users_sid = nullptr;
+    ConvertStringSidToSidA(kUsersSid, &users_sid);
+    std::vector<BYTE> buffer(1024);
+    auto* only_users = reinterpret_cast<ACL*>(buffer.data());
+    InitializeAcl(only_users, static_cast<DWORD>(buffer.size()), ACL_REVISION);
+    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace)) break;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        if (EqualSid(&allowed->SidStart, users_sid)) {
+            AddAce(only_users, ACL_REVISION, MAXDWORD, ace, allowed->Header.AceSize);
+        }
+    }
+    SECURITY_DESCRIPTOR alone;
+    InitializeSecurityDescriptor(&alone, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorOwner(&alone, owner, FALSE);
+    SetSecurityDescriptorGroup(&alone, group, FALSE);
+    SetSecurityDescriptorDacl(&alone, TRUE, only_users, FALSE);
+
+    ACCESS_MASK granted = 0;
+    HANDLE token = nullptr, impersonation = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &token) &&
+        DuplicateToken(token, SecurityImpersonation, &impersonation)) {
+        GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+        PRIVILEGE_SET privileges{};
+        DWORD privileges_size = sizeof privileges;
+        BOOL allowed = FALSE;
+        if (!AccessCheck(&alone, impersonation, MAXIMUM_ALLOWED, &mapping, &privileges, &privileges_size, &granted,
+                         &allowed) ||
+            !allowed) {
+            granted = 0;
+        }
+    }
+    if (impersonation != nullptr) CloseHandle(impersonation);
+    if (token != nullptr) CloseHandle(token);
+    LocalFree(users_sid);
+    LocalFree(sd);
+    return granted;
+}
+
+bool member_of_users() {
+    PSID sid = nullptr;
+    BOOL member = FALSE;
+    if (ConvertStringSidToSidA(kUsersSid, &sid)) {
+        CheckTokenMembership(nullptr, sid, &member);
+        LocalFree(sid);
+    }
+    return member != FALSE;
+}
+
+TEST_F(Access, OnWindowsTheGrantIsOnTheFolderAndEverythingMadeBelowItInherits) {
+    if (on_wine()) GTEST_SKIP() << kNoAclsOnWine;
+    ASSERT_EQ(set_dir_access(widen(folder_).c_str(), users().c_str()), 0);
+    EXPECT_TRUE(boxes().empty());
+
+    const FolderList folder = read_list(folder_);
+    ASSERT_EQ(folder.result, 0u);
+    EXPECT_FALSE(folder.is_protected) << "the folder must go on inheriting from its parent";
+    EXPECT_EQ(users_grant(folder.entries, false), kFullAndInherited);
+    expect_explicit_before_inherited(folder.entries);
+
+    // Made after the grant: each inherits it, a file without the inherit flags.
+    const std::string file = folder_ + "\\new.txt", sub = folder_ + "\\new";
+    make_file(file);
+    ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+    EXPECT_EQ(users_grant(read_list(file).entries, true), (UsersGrant{FILE_ALL_ACCESS, 0}));
+    EXPECT_EQ(users_grant(read_list(sub).entries, true), kFullAndInherited);
+    DeleteFileA(file.c_str());
+    RemoveDirectoryA(sub.c_str());
+
+    if (!member_of_users()) GTEST_SKIP() << "this account is no member of Users: no access check";
+    EXPECT_EQ(granted_to_users(folder_), static_cast<ACCESS_MASK>(FILE_ALL_ACCESS));
+}
+
+TEST_F(Access, OnWindowsAListThatStartsWithAnInheritedDenyGetsTheGrantBeforeIt) {
+    if (on_wine()) GTEST_SKIP() << kNoAclsOnWine;
+    // A parent whose own list, protected, denies Guests writing and is
+    // inherited: the site's list then starts with that deny.
+    const std::string parent = folder_ + "\\denying", site = parent + "\\site";
+    ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
+        "D:P(D;OICI;FW;;;BG)(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;CO)", SDDL_REVISION_1, &sd, nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted);
+    EXPECT_EQ(SetNamedSecurityInfoA(const_cast<char*>(parent.c_str()), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, dacl, nullptr),
+              0u);
+    LocalFree(sd);
+    ASSERT_TRUE(CreateDirectoryA(site.c_str(), nullptr));
+    const std::vector<AceSeen> before = read_list(site).entries;
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(before[0].type, ACCESS_DENIED_ACE_TYPE);
+    ASSERT_TRUE(inherited(before[0]));
+
+    EXPECT_EQ(set_dir_access(widen(site).c_str(), users().c_str()), 0);
+    const std::vector<AceSeen> after = read_list(site).entries;
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(users_grant(after, false), kFullAndInherited);
+    EXPECT_FALSE(inherited(after[0])) << "the grant must come before the inherited deny";
+    expect_explicit_before_inherited(after);
+    // The inherited entries follow, the deny first, as they were.
+    std::vector<AceSeen> inherited_after;
+    std::copy_if(after.begin(), after.end(), std::back_inserter(inherited_after), inherited);
+    EXPECT_EQ(inherited_after, before);
+    EXPECT_TRUE(boxes().empty());
+    RemoveDirectoryA(site.c_str());
+    RemoveDirectoryA(parent.c_str());
+}
+
+TEST_F(Access, OnWindowsAUncFolderIsGranted) {
+    if (on_wine()) GTEST_SKIP() << "Wine has no shares to name a folder by: only Windows reaches \\\\host\\share";
+    ASSERT_GT(folder_.size(), 3u);
+    ASSERT_EQ(folder_.compare(1, 2, ":\\"), 0) << folder_;
+    // The same folder through the drive's administrative share.
+    const std::string unc = std::string("\\\\localhost\\") + folder_[0] + "$" + folder_.substr(2);
+    if (GetFileAttributesA(unc.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        GTEST_SKIP() << unc << " cannot be reached (no administrative share here)";
+    }
+    EXPECT_EQ(set_dir_access(widen(unc).c_str(), users().c_str()), 0);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(users_grant(read_list(folder_).entries, false), kFullAndInherited);
 }
 
 TEST(AccessExport, SetDirAccessIsOrdinalNineUnderItsPlainNameOnly) {

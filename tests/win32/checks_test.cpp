@@ -1,5 +1,6 @@
 // CheckEnvironment and IsVTLInstalled against Wine's real registry, file
 // system and message boxes.
+#include <optional>
 #include <string>
 
 #include "tests/win32/harness.h"
@@ -22,10 +23,16 @@ std::string make_dir(const std::string& path) {
     return path;
 }
 
+// The probes and the record only, and no child process: HKLM is a scratch
+// key here, so the machine's own IIS, .NET and MDAC keys are never touched
+// and an unelevated run can take these tests too.
 class Checks : public VtlTest {
 protected:
+    bool needs_machine() const override { return false; }
     void SetUp() override {
         VtlTest::SetUp();
+        scratch_.emplace();
+        ASSERT_TRUE(scratch_->active);
         delete_prerequisites();
         char temp[MAX_PATH];
         GetTempPathA(sizeof temp, temp);
@@ -35,7 +42,7 @@ protected:
         DeleteFileA((dir_ + "\\DbConfigure").c_str());
         DeleteFileA((dir_ + "\\Web.config").c_str());
         RemoveDirectoryA(dir_.c_str());
-        delete_prerequisites();
+        scratch_.reset();
         VtlTest::TearDown();
     }
     void install(const char* version) {
@@ -55,6 +62,7 @@ protected:
         return c.result;
     }
     std::string dir_;
+    std::optional<ScratchMachine> scratch_;
 };
 
 TEST_F(Checks, AMachineWithEveryPrerequisiteMayInstall) {

@@ -45,9 +45,15 @@ TEST(ExportTable, EachNameAndItsOrdinalFindTheSameFunction) {
 }
 
 TEST(ExportTable, TheEmptySlotAndDecoratedNamesFindNothing) {
+    // The hole at 3: Wine finds nothing there (127); what Windows hands out
+    // for an empty slot is its own affair. The slot itself must be empty,
+    // which NamesAreSortedAndEveryOtherSlotIsEmpty reads in the table.
     SetLastError(0xdeadbeef);
-    EXPECT_EQ(GetProcAddress(vtl_module(), MAKEINTRESOURCEA(3)), nullptr);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    const FARPROC third = GetProcAddress(vtl_module(), MAKEINTRESOURCEA(3));
+    if (on_wine()) {
+        EXPECT_EQ(third, nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    }
     for (const char* name : {"_SetProductInfo@20", "SetProductInfo@20", "_SaveResult@4", "SaveResult@4",
                              "_CheckResult@20", "ClearProductInfo@20", "_CheckEnvironment@20", "CheckEnvironment@20",
                              "_IsVTLInstalled@4", "IsVTLInstalled@4", "_VTLUnInstall@20", "VTLUnInstall@20",
@@ -116,14 +122,14 @@ TEST(ExportTable, HeaderFlagsAndSize) {
 
 TEST(ExportTable, StdcallExportsRemoveTheirOwnArguments) {
     // SaveResult must have a text; the others read nothing and leave the
-    // record as it is (none is there).
-    delete_tree(kVendorKey);
+    // record as it is (none is there): in a scratch HKLM.
+    ScratchMachine scratch;
+    ASSERT_TRUE(scratch.active);
     const char* text = "0";
     EXPECT_EQ(call_export("SaveResult", {arg(text)}).left, 0);
     EXPECT_EQ(call_export("CheckResult", {1, 2, 3, 4, 5}).left, 0);
     EXPECT_EQ(call_export("ClearProductInfo", {0xdeadbeef, 0, 0, 0, 0}).left, 0);
     EXPECT_EQ(call_export("SetProductInfo", {1, 2, 3, arg("C:\\x"), 5}).left, 0);
-    delete_tree(kVendorKey);
 }
 
 }  // namespace

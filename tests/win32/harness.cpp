@@ -2,6 +2,7 @@
 
 #include <sddl.h>
 
+#include <cstdio>
 #include <cstring>
 
 HMODULE vtl_module() {
@@ -109,20 +110,14 @@ Called call_export(const char* name, std::initializer_list<unsigned> args) {
 }
 
 void delete_tree(const char* path) {
-    const LONG status = RegDeleteTreeA(HKEY_LOCAL_MACHINE, path);
-    if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) {
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, path);
-        return;
-    }
-    ADD_FAILURE() << "cannot delete " << path << ": " << status;
+    const LONG status = delete_machine_key(path);
+    if (status != ERROR_SUCCESS) ADD_FAILURE() << "cannot delete " << path << ": " << status;
 }
 
 namespace {
 HKEY create(const char* path) {
     HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS)
-        << path;
+    EXPECT_EQ(create_machine_key(path, &key), ERROR_SUCCESS) << path;
     return key;
 }
 }  // namespace
@@ -144,7 +139,7 @@ void put_dword(const char* path, const char* name, DWORD value) {
 
 std::optional<std::string> read_value(const char* path, const char* name) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+    if (open_machine_key(path, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
     char data[1024];
     DWORD size = sizeof data;
     const LONG status = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
@@ -158,14 +153,14 @@ std::optional<std::string> read_value(const char* path, const char* name) {
 
 bool key_exists(const char* path) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    if (open_machine_key(path, KEY_READ, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
 }
 
 void set_key_read_only(const char* path, bool read_only) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, WRITE_DAC | READ_CONTROL, &key), ERROR_SUCCESS) << path;
+    ASSERT_EQ(open_machine_key(path, WRITE_DAC | READ_CONTROL, &key), ERROR_SUCCESS) << path;
     const char* sddl = read_only ? "D:P(A;OICI;KR;;;WD)" : "D:P(A;OICI;KA;;;WD)";
     PSECURITY_DESCRIPTOR sd = nullptr;
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &sd, nullptr));
@@ -174,16 +169,103 @@ void set_key_read_only(const char* path, bool read_only) {
     RegCloseKey(key);
 }
 
+bool on_wine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
+
+bool machine_writable() {
+    static const bool writable = [] {
+        if (on_wine()) return true;
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+        TOKEN_ELEVATION elevation{};
+        DWORD size = 0;
+        const BOOL ok = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+        CloseHandle(token);
+        return ok && elevation.TokenIsElevated != 0;
+    }();
+    return writable;
+}
+
+std::wstring account_name(const char* sid_text, bool qualified) {
+    PSID sid = nullptr;
+    if (!ConvertStringSidToSidA(sid_text, &sid)) return L"?";
+    wchar_t name[256], domain[256];
+    DWORD name_size = 256, domain_size = 256;
+    SID_NAME_USE use;
+    const BOOL found = LookupAccountSidW(nullptr, sid, name, &name_size, domain, &domain_size, &use);
+    LocalFree(sid);
+    if (!found) return L"?";
+    return qualified && domain[0] != L'\0' ? std::wstring(domain) + L"\\" + name : std::wstring(name);
+}
+
+namespace {
+// In HKEY_CURRENT_USER: an unelevated run may write it too.
+constexpr char kScratch[] = "Software\\VTLSetup tests\\scratch";
+void drop_scratch() {
+    RegDeleteTreeA(HKEY_CURRENT_USER, kScratch);
+    RegDeleteKeyA(HKEY_CURRENT_USER, kScratch);
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\VTLSetup tests");
+}
+}  // namespace
+
+ScratchMachine::ScratchMachine() {
+    drop_scratch();
+    HKEY scratch = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kScratch, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &scratch, nullptr) !=
+        ERROR_SUCCESS) {
+        ADD_FAILURE() << "no scratch key";
+        return;
+    }
+    active = RegOverridePredefKey(HKEY_LOCAL_MACHINE, scratch) == ERROR_SUCCESS;
+    EXPECT_TRUE(active) << "RegOverridePredefKey";
+    RegCloseKey(scratch);  // the override keeps a reference of its own
+}
+
+ScratchMachine::~ScratchMachine() {
+    if (active) RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    drop_scratch();
+}
+
+namespace {
+
+// Saves the shared keys before the first test and puts them back after the
+// last; every fixture test puts them back after itself too.
+class MachineGuard : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!machine_writable()) {
+            std::printf("Not elevated: the tests that need HKLM are skipped. Run elevated for all of them.\n");
+            return;
+        }
+        const LONG status = machine_save();
+        ASSERT_EQ(status, ERROR_SUCCESS) << "the machine's keys could not be saved";
+        saved_ = true;
+    }
+    void TearDown() override {
+        if (saved_) EXPECT_EQ(machine_release(), ERROR_SUCCESS) << "the machine's keys could not be put back";
+    }
+
+private:
+    bool saved_ = false;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_machine_guard =
+    ::testing::AddGlobalTestEnvironment(new MachineGuard);
+
+}  // namespace
+
 void VtlTest::SetUp() {
     ASSERT_NE(vtl_module(), nullptr) << "VTLSetup.dll not loaded";
-    delete_tree(kVendorKey);
+    if (needs_machine()) {
+        VTL_NEEDS_MACHINE();
+        delete_tree(kVendorKey);
+    }
     ASSERT_TRUE(boxwatch_start());
 }
 
 void VtlTest::TearDown() {
     boxwatch_stop();
     EXPECT_TRUE(boxwatch_take().empty()) << "a message box no test expected";
-    delete_tree(kVendorKey);
+    if (needs_machine() && machine_writable()) EXPECT_EQ(machine_restore(), ERROR_SUCCESS);
 }
 
 void VtlTest::expect_one_box(const std::string& text, HWND owner) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/boxwatch/boxwatch.h"
+#include "tools/machine/machine_keys.h"
 
 extern "C" int call_counting(void* fn, int count, const unsigned* args, int* result);
 
@@ -41,7 +42,29 @@ struct Called {
 Called call_export(const char* name, std::initializer_list<unsigned> args);
 inline unsigned arg(const void* p) { return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(p)); }
 
-// Registry helpers on HKLM.
+// Under Wine (ntdll exports wine_get_version), not on Windows: where the two
+// answer differently, a row carries both expectations and picks by this.
+bool on_wine();
+// A value Wine and Windows answer differently: both written down, this
+// platform's taken.
+template <typename T>
+struct OnEach {
+    T wine;
+    T windows;
+    T here() const { return on_wine() ? wine : windows; }
+};
+// Whether this process may write HKLM for real: always under Wine; on Windows
+// only elevated (the manifest asks for no elevation, so an unelevated run
+// skips the rows that need HKLM, and says so once).
+bool machine_writable();
+#define VTL_NEEDS_MACHINE() \
+    if (!machine_writable()) GTEST_SKIP() << "not elevated: HKLM cannot be written"
+
+// A built-in account's name as this system spells it (its language, its
+// domain when qualified), from its SID text such as "S-1-5-32-545".
+std::wstring account_name(const char* sid, bool qualified = false);
+
+// Registry helpers on HKLM, in the 32-bit view the DLL reads.
 void delete_tree(const char* path);
 void put_text(const char* path, const char* name, const std::string& data);
 void put_dword(const char* path, const char* name, DWORD value);
@@ -59,12 +82,27 @@ std::wstring widen(const std::string& text);
 // Makes a key readable but not openable for full access, and back.
 void set_key_read_only(const char* path, bool read_only);
 
-// Every test starts and ends without the vendor key, watches message boxes
-// on its own thread and checks it saw the ones it expected.
+// Points HKEY_LOCAL_MACHINE of this process (the DLL's calls included) at
+// an empty scratch key, for tests that need only the probes and the record:
+// the machine's own keys are not touched. A child process does not inherit
+// it. Undone by the destructor.
+struct ScratchMachine {
+    ScratchMachine();
+    ~ScratchMachine();
+    ScratchMachine(const ScratchMachine&) = delete;
+    ScratchMachine& operator=(const ScratchMachine&) = delete;
+    bool active = false;
+};
+
+// Every test starts without the vendor key and ends with the machine's
+// shared keys as they were before the run (tools/machine), watches message
+// boxes on its own thread and checks it saw the ones it expected.
 class VtlTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // false for tests that touch no HKLM key: they run unelevated too.
+    virtual bool needs_machine() const { return true; }
     std::vector<SeenBox> boxes() { return boxwatch_take(); }
     // Exactly one box since the last look: this text and owner, our caption.
     void expect_one_box(const std::string& text, HWND owner);

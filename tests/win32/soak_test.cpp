@@ -23,13 +23,17 @@ constexpr char kMdac[] = "Software\\Microsoft\\DataAccess";
 // What Wine itself adds, measured here: on first use one handle, one page
 // of private memory and three heap blocks, all in the warm-up; after it
 // nothing, over 100, 1000 and 10000 calls per export alike. Handles and heap
-// blocks must therefore not grow at all. Private bytes count whole pages,
-// the test's own C runtime heap among them: 16 pages allow for one heap
-// growing a step on another machine, while a small block left per call
-// passes that in the long soak and shows in the heap blocks at once.
-constexpr long kHandleSlack = 0;
-constexpr long kHeapBlockSlack = 0;
-constexpr long long kPrivateSlack = 16 * 4096;
+// blocks must therefore not grow at all under Wine. Private bytes count
+// whole pages, the test's own C runtime heap among them: 16 pages allow for
+// one heap growing a step on another machine, while a small block left per
+// call passes that in the long soak and shows in the heap blocks at once.
+// Windows keeps caches of its own that may grow a little in a run (the
+// shell's, the security calls' name lookups): a few handles and blocks, far
+// below the 100 calls per export of the shortest soak, where a leak in one
+// of the six cases of an export still shows as 17 or more.
+const OnEach<long> kHandleSlack{0, 8};
+const OnEach<long> kHeapBlockSlack{0, 16};
+const OnEach<long long> kPrivateSlack{16 * 4096, 64 * 4096};
 
 // ---- what the process holds
 
@@ -173,7 +177,7 @@ void stop_stand_in() {
 // ---- the cases
 
 struct Box {
-    std::string caption;
+    std::string caption;  // empty: any
     std::string text;
     bool whole;  // false: the box's text starts with text (Wine's own, or a code that varies)
 };
@@ -255,7 +259,7 @@ protected:
         bool ok = c.expected == kAnyError ? result != 0 : result == c.expected;
         ok = ok && seen.size() == expected.size();
         for (size_t i = 0; ok && i < seen.size(); ++i) {
-            ok = seen[i].caption == expected[i].caption &&
+            ok = (expected[i].caption.empty() || seen[i].caption == expected[i].caption) &&
                  (expected[i].whole ? seen[i].text == expected[i].text : seen[i].text.rfind(expected[i].text, 0) == 0);
         }
         if (!ok) {
@@ -287,9 +291,12 @@ std::vector<Export> Soak::exports() {
     const std::string launch_failed = "Error :calling VTLDBConfig.exe failed. \nSystem error code: ";
     const std::string wait_failed = "Error:calling VTLDBConfig.exe failed.\nSystem error code: 6.";
     const std::wstring folder = widen(dir), missing = widen(dir + "\\missing");
-    auto set_dir_access = [](const std::wstring& f, const wchar_t* account) {
-        return [f, account] { return call("SetDirAccess", {arg(f.c_str()), arg(account)}); };
+    auto set_dir_access = [](const std::wstring& f, const std::wstring& account) {
+        return [f, account] { return call("SetDirAccess", {arg(f.c_str()), arg(account.c_str())}); };
     };
+    const std::wstring users = account_name("S-1-5-32-545");
+    // SetEntriesInAcl's answer for a name it cannot map.
+    const int unknown_account = static_cast<int>(OnEach<DWORD>{ERROR_INVALID_PARAMETER, ERROR_NONE_MAPPED}.here());
 
     return {
         {{
@@ -332,9 +339,10 @@ std::vector<Export> Soak::exports() {
              [=] { return ours("Installation directory cannot be found, the uninstall will be canceled."); }},
             {"VTLUnInstall: no configurator", uninstall_with(Launch::real, empty), uninstall, 0,
              [=] {
-                 // Wine's own box first: the DLL does not ask the shell to keep quiet.
+                 // The shell's own box first: the DLL does not ask it to keep
+                 // quiet. Wine's words are known; Windows' are its language's.
                  return std::vector<Box>{
-                     {"Error", "File not found.", false},
+                     on_wine() ? Box{"Error", "File not found.", false} : Box{"", "", false},
                      {kCaption, launch_failed + std::to_string(static_cast<int>(g_real_last_error)) + ".", true}};
              }},
             {"VTLUnInstall: launch without a process", uninstall_with(Launch::no_process, dir), uninstall, 0,
@@ -367,11 +375,11 @@ std::vector<Export> Soak::exports() {
             {"SaveResult: null", [] {}, [] { return call("SaveResult", {0}); }, 0, none},
         }},
         {{
-            {"SetDirAccess: granted", [] {}, set_dir_access(folder, L"Users"), 0, none},
-            {"SetDirAccess: unknown account", [] {}, set_dir_access(folder, L"NoSuchAccount-vtl"), kAnyError,
+            {"SetDirAccess: granted", [] {}, set_dir_access(folder, users), 0, none},
+            {"SetDirAccess: unknown account", [] {}, set_dir_access(folder, L"NoSuchAccount-vtl"), unknown_account,
              [=] { return ours("NoSuchAccount-vtlcan not be found! Granting permissions on local folders Failed."); }},
             // Wine fails the read without setting the last error: the code varies.
-            {"SetDirAccess: missing folder", [] {}, set_dir_access(missing, L"Users"), kAnyError,
+            {"SetDirAccess: missing folder", [] {}, set_dir_access(missing, users), kAnyError,
              [] {
                  return std::vector<Box>{
                      {kCaption, "Error calling GetNamedSecurityInfo.\nSystem error code: ", false}};
@@ -414,9 +422,9 @@ TEST_F(Soak, EveryExportManyTimesLeavesNoHandleNorMemoryBehind) {
     print_change("warm-up", start, before);
     print_change("soak", before, after);
     ASSERT_GT(before.handles, 0) << "no handle count";
-    EXPECT_LE(after.handles - before.handles, kHandleSlack);
-    EXPECT_LE(after.private_bytes - before.private_bytes, kPrivateSlack);
-    EXPECT_LE(after.heap_blocks - before.heap_blocks, kHeapBlockSlack);
+    EXPECT_LE(after.handles - before.handles, kHandleSlack.here());
+    EXPECT_LE(after.private_bytes - before.private_bytes, kPrivateSlack.here());
+    EXPECT_LE(after.heap_blocks - before.heap_blocks, kHeapBlockSlack.here());
 }
 
 }  // namespace

@@ -218,10 +218,15 @@ TEST_F(Uninstall, MissingConfiguratorShowsTheLaunchFailureAfterTheShellsOwnBox) 
     expect_launch_record(test_window(), expected_parameters(test_window()));
     const std::vector<SeenBox> seen = boxes();
     ASSERT_EQ(seen.size(), 2u);
-    // Wine's own box, as the flag that suppresses it is not set; its text
-    // comes from FormatMessage, line break included.
-    EXPECT_EQ(seen[0].caption, "Error");
-    EXPECT_EQ(seen[0].text.rfind("File not found.", 0), 0u) << seen[0].text;
+    // The shell's own box comes first, as the flag that suppresses it is not
+    // set, owned by the window. Wine's is captioned "Error" and its text
+    // comes from FormatMessage, line break included; Windows words its own
+    // in the system's language, so there only its place and owner count.
+    EXPECT_EQ(seen[0].owner, test_window());
+    if (on_wine()) {
+        EXPECT_EQ(seen[0].caption, "Error");
+        EXPECT_EQ(seen[0].text.rfind("File not found.", 0), 0u) << seen[0].text;
+    }
     EXPECT_EQ(seen[1].owner, nullptr);
     EXPECT_EQ(seen[1].caption, "Tavrosen Vantelio");
     // Wine leaves 0 as the last error after its box (Windows: 2).
