@@ -44,6 +44,7 @@ foreach(lang c cpp)
     target_link_libraries(import_host_${lang} PRIVATE ${SDK_DIR}/lib/libVTLSetup.dll.a)
     target_link_options(import_host_${lang} PRIVATE -static)
     add_dependencies(import_host_${lang} import_libs VTLSetup)
+    vtl_manifest(import_host_${lang})
     vtl_wine_test(NAME import_lib_mingw_${lang} COMMAND import_host_${lang})
 endforeach()
 set_target_properties(import_host_c PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
@@ -67,11 +68,14 @@ if(LLVM_DLLTOOL AND CLANG AND LLD_LINK)
         COMMAND ${LLVM_DLLTOOL} -m i386 -k -d ${IMPORT_DIR}/user32.def -l user32.lib
         COMMAND ${CLANG} --target=i686-w64-windows-gnu -std=c99 -O1 ${HOST_STRICT}
             -DVTL_HOST_NO_CRT -I${PROJECT_SOURCE_DIR}/include -c ${IMPORT_DIR}/import_host.c -o import_host.obj
+        COMMAND ${CMAKE_RC_COMPILER} -O res -I ${PROJECT_SOURCE_DIR}/tools/manifest
+            ${PROJECT_SOURCE_DIR}/tools/manifest/asinvoker.rc asinvoker.res
         COMMAND ${LLD_LINK} /nologo /nodefaultlib /entry:host_entry /subsystem:console /out:${MSVC_HOST}
-            import_host.obj ${SDK_DIR}/lib/VTLSetup.lib kernel32.lib user32.lib
+            import_host.obj asinvoker.res ${SDK_DIR}/lib/VTLSetup.lib kernel32.lib user32.lib
         WORKING_DIRECTORY ${SDK_DIR}/msvc
         DEPENDS ${IMPORT_DIR}/import_host.c ${PROJECT_SOURCE_DIR}/include/VTLSetup.h ${IMPORT_DIR}/kernel32.def
-            ${IMPORT_DIR}/user32.def ${SDK_DIR}/lib/VTLSetup.lib
+            ${IMPORT_DIR}/user32.def ${SDK_DIR}/lib/VTLSetup.lib ${PROJECT_SOURCE_DIR}/tools/manifest/asinvoker.rc
+            ${PROJECT_SOURCE_DIR}/tools/manifest/asinvoker.manifest
         COMMENT "Import host linked by lld-link through VTLSetup.lib")
     add_custom_target(import_host_msvc ALL DEPENDS ${MSVC_HOST})
     add_dependencies(import_host_msvc VTLSetup)

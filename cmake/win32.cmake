@@ -40,6 +40,18 @@ if(NOT MINGW)
     return()
 endif()
 enable_language(ASM)
+enable_language(RC)
+
+# vtl_manifest(target...): the asInvoker manifest with the supported
+# Windows versions, compiled by windres into each program.
+function(vtl_manifest)
+    foreach(target ${ARGN})
+        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/manifest/asinvoker.rc)
+        target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/manifest)
+    endforeach()
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/tools/manifest/asinvoker.rc PROPERTIES
+        OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/tools/manifest/asinvoker.manifest)
+endfunction()
 
 add_library(boxwatch STATIC tools/boxwatch/boxwatch.cpp)
 target_include_directories(boxwatch PUBLIC ${PROJECT_SOURCE_DIR})
@@ -63,6 +75,8 @@ target_link_options(boxwatcher PRIVATE -static)
 add_executable(VTLDBConfig tools/vtldbconfig/vtldbconfig.cpp)
 target_link_options(VTLDBConfig PRIVATE -static -mwindows -s -Wl,--no-insert-timestamp)
 
+vtl_manifest(vtlhost boxwatcher VTLDBConfig)
+
 # make bench: what loading the DLL and each export's main path cost under
 # Wine, against nsExec.dll, a DLL importing kernel32 alone and the bare
 # Win32 calls. Built with everything, never run by ctest.
@@ -78,6 +92,7 @@ target_include_directories(bench_calls PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_calls PRIVATE machine_keys advapi32 shell32 ole32)
 target_link_options(bench_calls PRIVATE -static)
 add_dependencies(bench_calls VTLSetup VTLDBConfig)
+vtl_manifest(bench_load bench_calls)
 
 # The two Wine prefixes every Wine test runs in: a 32-bit Windows, and a
 # 64-bit one where the DLL and the installers run under WoW64.
@@ -173,6 +188,7 @@ target_include_directories(win32_tests PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(win32_tests PRIVATE boxwatch machine_keys gtest_main ole32)
 target_link_options(win32_tests PRIVATE -static)
 add_dependencies(win32_tests VTLSetup VTLDBConfig)
+vtl_manifest(win32_tests)
 vtl_wine_test(NAME win32 COMMAND win32_tests --gtest_color=no --gtest_filter=-CodePage932.*:Soak.*)
 # A short soak; make soak runs the long one (VTL_SOAK_CALLS calls per export).
 vtl_wine_test(NAME win32_soak COMMAND win32_tests --gtest_color=no --gtest_filter=Soak.* ENVIRONMENT VTL_SOAK_CALLS=100)

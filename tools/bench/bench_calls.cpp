@@ -6,7 +6,8 @@
 //
 // usage: bench_calls.exe VTLSetup.dll VTLDBConfig.exe
 // Runs in a Wine prefix of its own: it writes the prerequisite keys and the
-// product record, and removes them at the end.
+// product record. The keys it shares with the machine are saved first and
+// put back at the end (tools/machine), so a real machine keeps its own.
 #include <windows.h>
 
 #include <aclapi.h>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "tools/bench/clock.h"
+#include "tools/machine/machine_keys.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ std::wstring g_wide_dir;
 
 void put(const char* path, const char* name, DWORD type, const void* data, DWORD size) {
     HKEY key = nullptr;
-    RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (create_machine_key(path, &key) != ERROR_SUCCESS) return;
     RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
     RegCloseKey(key);
 }
@@ -277,6 +279,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot copy %s: error %lu\n", argv[2], GetLastError());
         return 1;
     }
+    if (machine_save() != ERROR_SUCCESS) {
+        std::fprintf(stderr, "cannot save the machine's keys: nothing measured\n");
+        return 1;
+    }
     const DWORD iis = 6;
     put(kW3svc, "MajorVersion", REG_DWORD, &iis, sizeof iis);
     put_text(kDotnet, "50727", "50727-50727");
@@ -328,11 +334,10 @@ int main(int argc, char** argv) {
         std::printf("  %-18s %6d %12.1f %12.1f %8.2f\n", c.name, c.calls, best_dll, best_bare, best_dll / best_bare);
     }
 
-    bare_clear();
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\W3SVC");
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\W3SVC");
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kDotnet);
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kMdac);
+    if (machine_release() != ERROR_SUCCESS) {
+        std::fprintf(stderr, "the machine's keys could not all be put back\n");
+        status = 1;
+    }
     for (const char* name : {"DbConfigure", "Web.config", "VTLDBConfig.exe", "VTLDBConfig.received"}) {
         DeleteFileA((g_dir + "\\" + name).c_str());
     }
