@@ -84,6 +84,12 @@ else()
     message(STATUS "No llvm-dlltool, clang or lld-link: the VTLSetup.lib host is not built")
 endif()
 
+# The tests' zip, unpacked and run through its run-tests.cmd.
+if(CMAKE_CROSSCOMPILING AND EXISTS ${GTEST_SOURCE_DIR}/CMakeLists.txt AND TARGET import_host_msvc)
+    vtl_wine_test(NAME tests_zip COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/tests_zip.sh ${PROJECT_SOURCE_DIR}
+        ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/tests_zip@WOW@ PROPERTIES TIMEOUT 600)
+endif()
+
 # The release's two checks that need the Linux build machine: two builds in
 # other folders give the same bytes, and a signed DLL still verifies and loads.
 if(CMAKE_CROSSCOMPILING)

@@ -2,8 +2,10 @@
 # Writes the release zip, VTLSetup-<version>.zip, from a finished build: the
 # DLL exactly as built and tested, the header and import libraries, the
 # installer includes and examples, the stand-in programs, the authors'
-# README and SHA256SUMS. Without SIGN_PFX the zip depends only on the commit:
-# fixed order, one fixed time, no extra attributes.
+# README and SHA256SUMS. Beside it VTLSetup-<version>-tests.zip: the test
+# programs with the same DLL and stand-ins and run-tests.cmd, to run the
+# tests on a Windows machine. Without SIGN_PFX both depend only on the
+# commit: fixed order, one fixed time, no extra attributes.
 # usage: dist.sh WIN32_BUILD_DIR OUT_DIR
 #   SIGN_PFX, SIGN_PASSWORD_FILE: sign the DLL and the two programs first
 #   SIGN_TIMESTAMP_URL: and time-stamp the signatures there
@@ -25,14 +27,16 @@ for f in nsis/VTLSetup.nsh inno/VTLSetup.iss include/VTLSetup.h dist/README.md; 
     [ -f "$src/$f" ] || fail "missing $f"
 done
 built=$(grep -v '^#' "$src/dist/built-files")
-for f in $(echo "$built" | cut -d' ' -f1); do
+# The test programs, which load the DLL and find the stand-ins beside them.
+test_programs="win32_tests.exe import_host_c.exe import_host_cpp.exe import_host_msvc.exe boxwatcher.exe"
+for f in $(echo "$built" | cut -d' ' -f1) $(for p in $test_programs; do echo "bin/$p"; done); do
     [ -f "$build/$f" ] || fail "missing $build/$f (run make build)"
 done
 examples=$(git -C "$src" ls-files examples)
 [ -n "$examples" ] || fail "no examples tracked under examples/"
 
 stage=$out/stage
-rm -rf "$stage" "$out/$name.zip"
+rm -rf "$stage" "$out/$name.zip" "$out/$name-tests.zip"
 root=$stage/$name
 mkdir -p "$root/include" "$root/nsis" "$root/inno"
 echo "$built" | while read -r from to; do
@@ -60,17 +64,30 @@ IMAGES
     sh "$src/scripts/sign.sh" "$SIGN_PFX" "$SIGN_PASSWORD_FILE" "$@"
 fi
 
+# The tests, flat in one folder: the release's own DLL and stand-ins (signed
+# when it is), the test programs, and run-tests.cmd with Windows line ends.
+tests=$stage/$name-tests
+mkdir -p "$tests"
+cp "$root/bin/VTLSetup.dll" "$root/tools/vtlhost.exe" "$root/tools/VTLDBConfig.exe" "$tests/"
+for p in $test_programs; do cp "$build/bin/$p" "$tests/"; done
+sed 's/$/\r/' "$src/dist/run-tests.cmd" > "$tests/run-tests.cmd"
+
 # What a clone and its umask must not decide: modes and times.
 find "$stage" -type d -exec chmod 755 {} +
 find "$stage" -type f -exec chmod 644 {} +
-(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | while IFS= read -r f; do sha256sum "$f"; done) \
-    > "$stage/SHA256SUMS"
-mv "$stage/SHA256SUMS" "$root/SHA256SUMS"
-chmod 644 "$root/SHA256SUMS"
+for folder in "$root" "$tests"; do
+    (cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | while IFS= read -r f; do sha256sum "$f"; done) \
+        > "$stage/SHA256SUMS"
+    mv "$stage/SHA256SUMS" "$folder/SHA256SUMS"
+    chmod 644 "$folder/SHA256SUMS"
+done
 find "$stage" -exec touch -h -d "@$epoch" {} +
 
 # Sorted names, no directory entries, no extra fields; zip writes DOS times
 # in local time, so the zone is fixed too.
-(cd "$stage" && find "$name" -type f | LC_ALL=C sort | TZ=UTC zip -q -X -D -@ "$out/$name.zip")
+for zip_name in "$name" "$name-tests"; do
+    (cd "$stage" && find "$zip_name" -type f | LC_ALL=C sort | TZ=UTC zip -q -X -D -@ "$out/$zip_name.zip")
+done
 rm -rf "$stage"
 echo "$out/$name.zip"
+echo "$out/$name-tests.zip"
