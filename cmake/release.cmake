@@ -66,15 +66,16 @@ if(LLVM_DLLTOOL AND CLANG AND LLD_LINK)
     add_custom_command(OUTPUT ${MSVC_HOST}
         COMMAND ${LLVM_DLLTOOL} -m i386 -k -d ${IMPORT_DIR}/kernel32.def -l kernel32.lib
         COMMAND ${LLVM_DLLTOOL} -m i386 -k -d ${IMPORT_DIR}/user32.def -l user32.lib
+        COMMAND ${LLVM_DLLTOOL} -m i386 -k -d ${IMPORT_DIR}/advapi32.def -l advapi32.lib
         COMMAND ${CLANG} --target=i686-w64-windows-gnu -std=c99 -O1 ${HOST_STRICT}
             -DVTL_HOST_NO_CRT -I${PROJECT_SOURCE_DIR}/include -c ${IMPORT_DIR}/import_host.c -o import_host.obj
         COMMAND ${CMAKE_RC_COMPILER} -O res -I ${PROJECT_SOURCE_DIR}/tools/manifest
             ${PROJECT_SOURCE_DIR}/tools/manifest/asinvoker.rc asinvoker.res
         COMMAND ${LLD_LINK} /nologo /nodefaultlib /entry:host_entry /subsystem:console /out:${MSVC_HOST}
-            import_host.obj asinvoker.res ${SDK_DIR}/lib/VTLSetup.lib kernel32.lib user32.lib
+            import_host.obj asinvoker.res ${SDK_DIR}/lib/VTLSetup.lib kernel32.lib user32.lib advapi32.lib
         WORKING_DIRECTORY ${SDK_DIR}/msvc
         DEPENDS ${IMPORT_DIR}/import_host.c ${PROJECT_SOURCE_DIR}/include/VTLSetup.h ${IMPORT_DIR}/kernel32.def
-            ${IMPORT_DIR}/user32.def ${SDK_DIR}/lib/VTLSetup.lib ${PROJECT_SOURCE_DIR}/tools/manifest/asinvoker.rc
+            ${IMPORT_DIR}/user32.def ${IMPORT_DIR}/advapi32.def ${SDK_DIR}/lib/VTLSetup.lib ${PROJECT_SOURCE_DIR}/tools/manifest/asinvoker.rc
             ${PROJECT_SOURCE_DIR}/tools/manifest/asinvoker.manifest
         COMMENT "Import host linked by lld-link through VTLSetup.lib")
     add_custom_target(import_host_msvc ALL DEPENDS ${MSVC_HOST})

@@ -2,9 +2,10 @@
  * A host that links VTLSetup.dll through an import library and the public
  * header, as a C or C++ setup program would: no LoadLibrary, no
  * GetProcAddress. It calls every export once and exits 0 when each result
- * and each message box is the one expected on a machine without the
- * prerequisites or a record. Built as C, as C++ and for the MSVC target
- * without a C runtime, so it uses nothing but kernel32 and user32.
+ * and each message box is the one expected on a machine without a record
+ * (with or without the prerequisites). Built as C, as C++ and for the MSVC
+ * target without a C runtime, so it uses nothing but kernel32, user32 and
+ * advapi32.
  */
 #include "VTLSetup.h"
 
@@ -51,9 +52,28 @@ static void expect_boxes(const char *what, int want) {
     boxes = 0;
 }
 
+/* The built-in Users group as this system names it (not "Users" on every
+ * Windows); empty when it cannot be looked up. */
+static void users_group(WCHAR *name, DWORD size) {
+    SID_IDENTIFIER_AUTHORITY nt = {SECURITY_NT_AUTHORITY};
+    PSID sid = NULL;
+    WCHAR domain[64];
+    DWORD domain_size = 64;
+    SID_NAME_USE use;
+    name[0] = 0;
+    if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0, 0, 0, 0, 0, 0,
+                                  &sid)) {
+        return;
+    }
+    if (!LookupAccountSidW(NULL, sid, name, &size, domain, &domain_size, &use)) name[0] = 0;
+    FreeSid(sid);
+}
+
 static int run(void) {
     WCHAR folder[MAX_PATH + 16];
+    WCHAR users[128];
     DWORD length;
+    int environment;
     HHOOK hook = SetWindowsHookExA(WH_CBT, on_cbt, NULL, GetCurrentThreadId());
     if (hook == NULL) {
         say("no box hook\r\n");
@@ -69,8 +89,11 @@ static int run(void) {
     expect("ClearProductInfo", ClearProductInfo(0, 0, 0, 0, 0), 1);
     expect_boxes("boxes so far", 0);
 
-    expect("CheckEnvironment, no prerequisites", CheckEnvironment(NULL, 0, 0, 0, 0), 0);
-    expect_boxes("its box", 1);
+    /* A machine without a prerequisite says so in one box; one with all of
+     * them (a real server) lets the install go on without one. */
+    environment = CheckEnvironment(NULL, 0, 0, 0, 0);
+    expect("CheckEnvironment, 0 or 1", environment == 0 || environment == 1, 1);
+    expect_boxes(environment == 0 ? "its box" : "no box", environment == 0 ? 1 : 0);
     expect("VTLUnInstall, no record", VTLUnInstall(NULL, 0, 0, 0, 0), 0);
     expect_boxes("its box", 1);
 
@@ -81,7 +104,8 @@ static int run(void) {
     }
     lstrcatW(folder, L"vtl_import_host");
     CreateDirectoryW(folder, NULL);
-    expect("SetDirAccess", SetDirAccess(folder, L"Users"), 0);
+    users_group(users, 128);
+    expect("SetDirAccess", SetDirAccess(folder, users), 0);
     expect_boxes("its boxes", 0);
     RemoveDirectoryW(folder);
 
