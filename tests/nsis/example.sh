@@ -99,6 +99,6 @@ prerequisites
 } > "$work/transcript.txt"
 
 # In a 64-bit prefix the same runs, in the 32-bit folder and view.
-sed "s/C:\\\\Program Files\\\\/C:\\\\$pf32\\\\/" "$here/example.expected" > "$work/expected.txt"
+sed "s/C:\\\\Program Files\\\\/C:\\\\$pf32\\\\/g" "$here/example.expected" > "$work/expected.txt"
 diff -u "$work/expected.txt" "$work/transcript.txt"
 echo "nsis example: every run as expected"
