@@ -7,7 +7,7 @@
 # tests on a Windows machine. Without SIGN_PFX both depend only on the
 # commit: fixed order, one fixed time, no extra attributes.
 # usage: dist.sh WIN32_BUILD_DIR OUT_DIR
-#   SIGN_PFX, SIGN_PASSWORD_FILE: sign the DLL and the two programs first
+#   SIGN_PFX, SIGN_PASSWORD_FILE: sign the DLL and the programs first
 #   SIGN_TIMESTAMP_URL: and time-stamp the signatures there
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,7 +54,7 @@ done
 
 if [ -n "${SIGN_PFX:-}" ]; then
     [ -n "${SIGN_PASSWORD_FILE:-}" ] || fail "SIGN_PFX needs SIGN_PASSWORD_FILE"
-    # Every image among them: the DLL and the two programs.
+    # Every image among them: the DLL and the programs.
     set --
     while read -r from to; do
         case $to in *.dll | *.exe) set -- "$@" "$root/$to" ;; esac
@@ -89,5 +89,5 @@ for zip_name in "$name" "$name-tests"; do
     (cd "$stage" && find "$zip_name" -type f | LC_ALL=C sort | TZ=UTC zip -q -X -D -@ "$out/$zip_name.zip")
 done
 rm -rf "$stage"
-echo "$out/$name.zip"
 echo "$out/$name-tests.zip"
+echo "$out/$name.zip"

@@ -31,8 +31,9 @@ compile() {
 watch() {
     name=$1
     shift
+    rm -f "$work/$name.raw"
     VTL_WINE_TIMEOUT=150 wine_run "$bin/boxwatcher.exe" --log "$(winpath "$work/$name.raw")" --timeout 60000 \
-        "$@" >/dev/null 2>&1 || true
+        "$@" >/dev/null 2>"$work/$name.trace" || true
     tr -d '\r' <"$work/$name.raw" | iconv -f CP1252 -t UTF-8 >"$work/$name.txt"
 }
 
@@ -44,6 +45,13 @@ record() {
 # The folder's entries below it, one relative path a line, or "(none)".
 listing() {
     if [ -d "$1" ]; then (cd "$1" && find . -mindepth 1 | sed 's|^\./||' | sort); else echo "(none)"; fi
+}
+
+# The worked installer's Programs and Features entry, sorted name=value
+# lines, or "(none)".
+registration() {
+    { reg_values 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1' || true; } |
+        LC_ALL=C sort | grep . || echo "(none)"
 }
 
 expect() {  # WHAT EXPECTED ACTUAL
@@ -66,20 +74,28 @@ clean() {
 
 host() {
     app="$drive_c/VTL café"
-    clean 'VTLSetup include test' "$app"
-    compile "/DVTLInclude=$(winpath "$top/inno/VTLSetup.iss")" "/DDBConfig=$(winpath "$bin/VTLDBConfig.exe")" \
-        "/DResults=$(winpath "$work/results.txt")" "$(winpath "$here/host.iss")"
-    # A folder name outside ASCII: the ANSI texts must arrive as ANSI.
-    watch setup -- "$(winpath "$work/inno_host.exe")" /VERYSILENT /SUPPRESSMSGBOXES '/DIR=C:\VTL café'
-    # The account name comes back whole in the box (and Wine answers the
-    # unknown name with 87 where Windows answers 1332).
-    expect "host setup" "box owner=none|caption=Tavrosen Vantelio|text=Nobödycan not be found! Granting permissions on local folders Failed.
+    # Built twice: plain, and with its files encrypted (run with the test's
+    # throwaway password), which Setup must start without the DLL's key.
+    for variant in plain encrypted; do
+        clean 'VTLSetup include test' "$app"
+        rm -f "$work/results.txt"
+        if [ "$variant" = encrypted ]; then set -- /DEncrypted=1 /PASSWORD=vtl-test-only; else set -- "" ""; fi
+        compile "/DVTLInclude=$(winpath "$top/inno/VTLSetup.iss")" "/DDBConfig=$(winpath "$bin/VTLDBConfig.exe")" \
+            "/DResults=$(winpath "$work/results.txt")" ${1:+"$1"} "/Finno_host_$variant" "$(winpath "$here/host.iss")"
+        # A folder name outside ASCII: the ANSI texts must arrive as ANSI.
+        watch setup -- "$(winpath "$work/inno_host_$variant.exe")" /VERYSILENT /SUPPRESSMSGBOXES ${2:+"$2"} \
+            '/DIR=C:\VTL café'
+        # The account name comes back whole in the box (and Wine answers the
+        # unknown name with 87 where Windows answers 1332).
+        expect "host setup, $variant" "box owner=none|caption=Tavrosen Vantelio|text=Nobödycan not be found! Granting permissions on local folders Failed.
 exit=0" "$(cat "$work/setup.txt")"
-    # From the installed copy; the uninstaller must let it go, or the folder stays.
-    watch uninstall --last -- 'C:\VTL café\unins000.exe' /VERYSILENT /SUPPRESSMSGBOXES
-    expect "host uninstall" "exit=0" "$(cat "$work/uninstall.txt")"
-    expect "host results" "$(cat "$here/expected.txt")" "$(sed '1s/^\xEF\xBB\xBF//' "$work/results.txt" | tr -d '\r')"
-    expect "host folder after the uninstall" "(none)" "$(listing "$app")"
+        # From the installed copy; the uninstaller must let it go, or the folder stays.
+        watch uninstall --last -- 'C:\VTL café\unins000.exe' /VERYSILENT /SUPPRESSMSGBOXES
+        expect "host uninstall, $variant" "exit=0" "$(cat "$work/uninstall.txt")"
+        expect "host results, $variant" "$(cat "$here/expected.txt")" \
+            "$(sed '1s/^\xEF\xBB\xBF//' "$work/results.txt" | tr -d '\r')"
+        expect "host folder after the uninstall, $variant" "(none)" "$(listing "$app")"
+    done
     clean 'VTLSetup include test' "$app"
 
     # An uninstaller that never calls VTLUnInstall loads no DLL either.
@@ -102,7 +118,8 @@ example() {
     compile /DWebAccount=Users "$(winpath "$top/examples/inno/Vantelio.iss")"
     setup="$(winpath "$work/VantelioSetup.exe")"
     unins="C:\\$pf32\\Tavrosen\\Vantelio\\unins000.exe"
-    installed="DbConfigure
+    installed="App_Data
+DbConfigure
 VTLDBConfig.exe
 VTLDBConfig.received
 VTLSetup.dll
@@ -112,6 +129,8 @@ bin/Vantelio.dll
 unins000.dat
 unins000.exe"
     prerequisites
+    trace_grants on
+    at_exit 'trace_grants off'
 
     # 1. A machine with every prerequisite.
     watch install -- "$setup" /VERYSILENT /SUPPRESSMSGBOXES "/LOG=$(winpath "$work/install.log")"
@@ -124,8 +143,18 @@ VTL_Version=3.3.4" "$(record)"
         "$(sed 's/;;[1-9][0-9]*;;/;;N;;/' "$app/VTLDBConfig.received")"
     expect "install: grant and report" "SetDirAccess for Users: 0
 Database configured: 1" "$(grep -a -o 'SetDirAccess for.*\|Database configured.*' "$work/install.log" | tr -d '\r')"
+    # Wine keeps no access lists to read back: the trace shows the folder.
+    expect "install: granted" "C:\\$pf32\\Tavrosen\\Vantelio\\App_Data" "$(granted "$work/install.trace")"
+    expect "install: Programs and Features" "DisplayName=Tavrosen Vantelio
+DisplayVersion=3.3.4
+NoModify=0x1
+NoRepair=0x1
+Publisher=Tavrosen
+QuietUninstallString=\"$unins\" /SILENT
+UninstallString=\"$unins\"" \
+        "$(registration | grep -E '^(DisplayName|DisplayVersion|Publisher|UninstallString|QuietUninstallString|NoModify|NoRepair|ModifyPath)=')"
     expect "install: IsVTLInstalled" "returned 1" \
-        "$(wine_run "$bin/vtlhost.exe" --dll "$(winpath "$bin/VTLSetup.dll")" --auto-ok IsVTLInstalled | tr -d '\r' | sed -n 's/^ *//; /returned/p')"
+        "$(wine_run "$bin/vtlhost.exe" --dll "$(winpath "$bin/VTLSetup.dll")" --auto-ok IsVTLInstalled 2>/dev/null | tr -d '\r' | sed -n 's/^ *//; /returned/p')"
 
     # 2. Uninstall with the configurator failing: nothing goes.
     printf 'outcome=failure\r\n' >"$app/VTLDBConfig.test"
@@ -135,6 +164,7 @@ Database configured: 1" "$(grep -a -o 'SetDirAccess for.*\|Database configured.*
     expect "uninstall failing: record" "VTL_Install_Path=C:\\$pf32\\Tavrosen\\Vantelio
 VTL_Version=3.3.4" "$(record)"
     expect "uninstall failing: folder" "$(printf '%s\nVTLDBConfig.test' "$installed" | sort)" "$(listing "$app")"
+    expect "uninstall failing: registration kept" "DisplayName=Tavrosen Vantelio" "$(registration | grep '^DisplayName=')"
 
     # 3. Uninstall with the configurator succeeding: record, marker, folder gone.
     printf 'outcome=success\r\n' >"$app/VTLDBConfig.test"
@@ -143,6 +173,7 @@ VTL_Version=3.3.4" "$(record)"
     expect "uninstall" "exit=0" "$(cat "$work/uninstall.txt")"
     expect "uninstall: record" "(none)" "$(record)"
     expect "uninstall: folder" "(none)" "$(listing "$app")"
+    expect "uninstall: registration" "(none)" "$(registration)"
 
     # 4. A newer version installed: refused at the start, nothing changed.
     mkdir -p "$old"
@@ -171,11 +202,50 @@ Web.config" "$(listing "$app"; listing "$old")"
     expect "rollback" "exit=4" "$(cat "$work/rollback.txt")"
     expect "rollback: record" "(none)" "$(record)"
     expect "rollback: folder" "VTLDBConfig.test" "$(listing "$app")"
-    expect "rollback: uninstaller registration" "absent" \
-        "$(wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1' /reg:32 \
-            >/dev/null 2>&1 && echo present || echo absent)"
+    expect "rollback: granted, then undone" "C:\\$pf32\\Tavrosen\\Vantelio\\App_Data" "$(granted "$work/rollback.trace")"
+    expect "rollback: uninstaller registration" "(none)" "$(registration)"
 
     clean 'Tavrosen Vantelio' "$drive_c/$pf32/Tavrosen"
+
+    # 6. Built for 64-bit install mode. In a 32-bit prefix Setup installs in
+    # 32-bit mode; in a 64-bit one in 64-bit mode: into the 64-bit Program
+    # Files, its own registration in the 64-bit view. Either way the record
+    # is written in the 32-bit view, where the DLL reads it: the version
+    # gate refuses a newer one, and the uninstall finds the record.
+    app64="$drive_c/Program Files/Tavrosen/Vantelio"
+    unins64='C:\Program Files\Tavrosen\Vantelio\unins000.exe'
+    compile /DWebAccount=Users /DInstallIn64BitMode=1 /FVantelioSetup64 "$(winpath "$top/examples/inno/Vantelio.iss")"
+    prerequisites
+    watch install64 -- "$(winpath "$work/VantelioSetup64.exe")" /VERYSILENT /SUPPRESSMSGBOXES
+    report "install, built for 64-bit mode" install64 "$app64"
+    expect "install64" "exit=0" "$(cat "$work/install64.txt")"
+    expect "install64: record" 'VTL_Install_Path=C:\Program Files\Tavrosen\Vantelio
+VTL_Version=3.3.4' "$(record)"
+    expect "install64: granted" 'C:\Program Files\Tavrosen\Vantelio\App_Data' "$(granted "$work/install64.trace")"
+    if [ "$pf32" = 'Program Files (x86)' ]; then
+        expect "install64: nothing of the record in the 64-bit view" "absent" \
+            "$(wine_run reg query 'HKLM\Software\Tavrosen' /reg:64 >/dev/null 2>&1 && echo present || echo absent)"
+        expect "install64: Setup's registration in the 64-bit view" "present" \
+            "$(wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1' /reg:64 \
+                >/dev/null 2>&1 && echo present || echo absent)"
+    fi
+
+    reg_set 'HKLM\Software\Tavrosen\Vantelio' VTL_Version 3.4.0
+    watch newer64 -- "$(winpath "$work/VantelioSetup64.exe")" /VERYSILENT /SUPPRESSMSGBOXES
+    report "install over 3.4.0, built for 64-bit mode" newer64 "$app64"
+    expect "newer64" "box owner=TWizardForm|caption=Tavrosen Vantelio|text=Newly version of Tavrosen Vantelio has already been installed. The installation will be canceled.
+exit=1" "$(cat "$work/newer64.txt")"
+    reg_set 'HKLM\Software\Tavrosen\Vantelio' VTL_Version 3.3.4
+
+    watch uninstall64 --last -- "$unins64" /VERYSILENT /SUPPRESSMSGBOXES
+    report "uninstall, built for 64-bit mode" uninstall64 "$app64"
+    expect "uninstall64" "exit=0
+(none)
+(none)" "$(cat "$work/uninstall64.txt"; record; listing "$app64")"
+    expect "uninstall64: registration" "absent" \
+        "$(wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1' /reg:64 \
+            >/dev/null 2>&1 && echo present || echo absent)"
+    clean 'Tavrosen Vantelio' "$drive_c/Program Files/Tavrosen"
 }
 
 "$mode"

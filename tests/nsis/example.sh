@@ -1,9 +1,10 @@
 #!/bin/sh
 # The worked installer examples/nsis/Vantelio.nsi, built around this build's
 # DLL and stand-in configurator and run silently under Wine, each run watched
-# by boxwatcher: its boxes, its exit code, and what the record and the
-# installation folder hold afterwards go to a transcript that is compared
-# with example.expected.
+# by boxwatcher: its boxes, its exit code, the folders it granted, and what
+# the record, the Programs and Features registration and the installation
+# folder hold afterwards go to a transcript that is compared with
+# example.expected.
 # usage: example.sh BINDIR WORKDIR
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,20 +19,30 @@ drive_c="$VTL_WINEPREFIX/drive_c"
 dir="C:\\$pf32\\Tavrosen\\Vantelio"
 unix_dir="$drive_c/$pf32/Tavrosen/Vantelio"
 key='HKLM\Software\Tavrosen\Vantelio'
+registration='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio'
 cleanup() {
     drop_machine
+    reg_drop "$registration"
     rm -rf "$drive_c/$pf32/Tavrosen"
 }
 
-# One watched run: its boxes and exit code, then the record and the folder.
+# One watched run: its boxes, exit code and grants, then the record, the
+# registration and the folder.
 run() {
     rm -f "$work/boxes.txt"
-    wine_run "$bin/boxwatcher.exe" --timeout 60000 --log "$(winpath "$work/boxes.txt")" "$@" >/dev/null || true
+    wine_run "$bin/boxwatcher.exe" --timeout 60000 --log "$(winpath "$work/boxes.txt")" "$@" \
+        >/dev/null 2>"$work/trace.txt" || true
     cat "$work/boxes.txt"
+    granted "$work/trace.txt" | sed 's/^/granted: /'
     if values=$(record_values); then
         printf '%s\n' "$values" | sed -n 's/^./record: &/p'
     else
         echo "record: none"
+    fi
+    if values=$(reg_values "$registration"); then
+        printf '%s\n' "$values" | LC_ALL=C sort | sed 's/^/registration: /'
+    else
+        echo "registration: none"
     fi
     if [ -d "$unix_dir" ]; then
         echo "folder: $(cd "$unix_dir" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o -printf '%P\n' |
@@ -49,7 +60,7 @@ in_32bit_view() {
     wine_run reg query 'HKLM\Software\Wow6432Node\Tavrosen\Vantelio' /v VTL_Install_Path /reg:64 >/dev/null 2>&1 &&
         ! wine_run reg query 'HKLM\Software\Tavrosen' /reg:64 >/dev/null 2>&1
 }
-installed() { (cd "$bin" && wine_run vtlhost.exe IsVTLInstalled) | tr -d '\r' | sed -n 's/.*returned /IsVTLInstalled=/p'; }
+installed() { (cd "$bin" && wine_run vtlhost.exe IsVTLInstalled 2>/dev/null) | tr -d '\r' | sed -n 's/.*returned /IsVTLInstalled=/p'; }
 outcome() { mkdir -p "$unix_dir" && printf 'outcome=%s\r\n' "$1" > "$unix_dir/VTLDBConfig.test"; }
 
 # Built in the release layout, so the default paths of the example and of
@@ -63,11 +74,13 @@ cp -R "$top/examples" "$work/release/"
 makensis -V2 -WX -DWEB_ACCOUNT=Users "-DOUTFILE=$work/VantelioSetup.exe" "$work/release/examples/nsis/Vantelio.nsi"
 cleanup
 at_exit cleanup
+at_exit 'trace_grants off'
+trace_grants on
 prerequisites
 
 {
-    # Wine keeps no access lists to read back: a failed grant shows its box
-    # and rolls back, so exit 0 without a box is the grant's 0.
+    # Wine keeps no access lists to read back: the trace shows the one folder
+    # granted, and a failed grant would show its box and roll back.
     echo "== install on a machine with every prerequisite"
     install
     in_32bit_view || echo "record: not in the 32-bit view"

@@ -259,12 +259,12 @@ void VtlTest::SetUp() {
         VTL_NEEDS_MACHINE();
         delete_tree(kVendorKey);
     }
-    ASSERT_TRUE(boxwatch_start());
+    ASSERT_TRUE(boxhook_start());
 }
 
 void VtlTest::TearDown() {
-    boxwatch_stop();
-    EXPECT_TRUE(boxwatch_take().empty()) << "a message box no test expected";
+    boxhook_stop();
+    EXPECT_TRUE(boxhook_take().empty()) << "a message box no test expected";
     if (needs_machine() && machine_writable()) EXPECT_EQ(machine_restore(), ERROR_SUCCESS);
 }
 

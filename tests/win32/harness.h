@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/boxwatch/boxwatch.h"
+#include "tools/boxhook/boxhook.h"
 #include "tools/machine/machine_keys.h"
 
 extern "C" int call_counting(void* fn, int count, const unsigned* args, int* result);
@@ -103,7 +103,7 @@ protected:
     void TearDown() override;
     // false for tests that touch no HKLM key: they run unelevated too.
     virtual bool needs_machine() const { return true; }
-    std::vector<SeenBox> boxes() { return boxwatch_take(); }
+    std::vector<SeenBox> boxes() { return boxhook_take(); }
     // Exactly one box since the last look: this text and owner, our caption.
     void expect_one_box(const std::string& text, HWND owner);
 };
