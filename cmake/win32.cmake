@@ -101,6 +101,9 @@ vtl_manifest(bench_load bench_calls)
 # 64-bit one where the DLL and the installers run under WoW64.
 set(VTL_WINEPREFIX32 ${PROJECT_SOURCE_DIR}/build/wineprefix CACHE PATH "The 32-bit Wine prefix of the tests")
 set(VTL_WINEPREFIX64 ${PROJECT_SOURCE_DIR}/build/wineprefix64 CACHE PATH "The 64-bit (WoW64) Wine prefix of the tests")
+# What each prefix's tests add to their names.
+set(VTL_WINE_SUFFIX32 "")
+set(VTL_WINE_SUFFIX64 _wow64)
 
 # vtl_wine_test(NAME name COMMAND command... [WORKING_DIRECTORY dir]
 #               [ENVIRONMENT VAR=value...] [PROPERTIES property value...])
@@ -114,11 +117,7 @@ function(vtl_wine_test)
         set(T_WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
     endif()
     foreach(arch 32 64)
-        if(arch EQUAL 32)
-            set(suffix "")
-        else()
-            set(suffix _wow64)
-        endif()
+        set(suffix ${VTL_WINE_SUFFIX${arch}})
         set(name ${T_NAME}${suffix})
         set(fixture vtl_machine${suffix})
         string(REPLACE "@WOW@" "${suffix}" command "${T_COMMAND}")
@@ -134,11 +133,7 @@ endfunction()
 # Values and a subkey of the machine's own in every shared key, placed first
 # and checked last in each prefix.
 foreach(arch 32 64)
-    if(arch EQUAL 32)
-        set(suffix "")
-    else()
-        set(suffix _wow64)
-    endif()
+    set(suffix ${VTL_WINE_SUFFIX${arch}})
     add_test(NAME machine_place${suffix} COMMAND sh ${PROJECT_SOURCE_DIR}/tests/machine.sh place
         ${PROJECT_BINARY_DIR}/machine${arch})
     add_test(NAME machine_check${suffix} COMMAND sh ${PROJECT_SOURCE_DIR}/tests/machine.sh check

@@ -9,7 +9,7 @@ run() { "$here/../cmake/wine-run.sh" "$@"; }
 host() { (cd "$bin" && run vtlhost.exe --auto-ok "$@") | tr -d '\r'; }
 record() {
     echo "  product key now:"
-    if out=$(run reg query 'HKLM\Software\Tavrosen\Vantelio' 2>/dev/null); then
+    if out=$(run reg query 'HKLM\Software\Tavrosen\Vantelio' /reg:32 2>/dev/null); then
         out=$(echo "$out" | tr -d '\r' | grep -v -e '^$' -e '^HKEY')
         [ -n "$out" ] && echo "$out" | sed 's/^ */    /' || echo "    (no values)"
     else
@@ -17,8 +17,8 @@ record() {
     fi
 }
 step() { echo; echo "== $1"; }
-reg_add() { run reg add "$@" /f >/dev/null 2>&1; }
-reg_del() { run reg delete "$@" /f >/dev/null 2>&1; }
+reg_add() { run reg add "$@" /f /reg:32 >/dev/null 2>&1; }
+reg_del() { run reg delete "$@" /f /reg:32 >/dev/null 2>&1; }
 drive_c="${VTL_WINEPREFIX:-$here/../build/wineprefix}/drive_c"
 
 reg_del 'HKLM\Software\Tavrosen'

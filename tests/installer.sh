@@ -142,7 +142,7 @@ trace_grants() {
         export VTL_WINEDEBUG=-all,+relay
     else
         unset VTL_WINEDEBUG
-        wine_run reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null 2>&1 || true
+        wine_run reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f /reg:32 >/dev/null 2>&1 || true
     fi
 }
 granted() {
