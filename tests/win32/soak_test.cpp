@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,10 @@ struct Case {
     std::function<int()> call;
     int expected;  // the result; kAnyError: any but 0 (SetDirAccess's codes come from Wine)
     std::function<std::vector<Box>()> boxes;  // asked after the call
+    // The real HKLM, for a child process that reads or writes it (the real
+    // configurator); every other case runs against a scratch HKLM, so the
+    // machine's own IIS, .NET and MDAC keys are never deleted.
+    bool real_machine = false;
 };
 constexpr int kAnyError = -1;
 
@@ -230,6 +235,7 @@ protected:
         ASSERT_TRUE(start_stand_in());
     }
     void TearDown() override {
+        scratch_.reset();
         stop_stand_in();
         for (const char* name : {"DbConfigure", "Web.config", "VTLDBConfig.exe", "VTLDBConfig.received"}) {
             DeleteFileA((dir_ + "\\" + name).c_str());
@@ -237,7 +243,6 @@ protected:
         }
         RemoveDirectoryA(dir_.c_str());
         RemoveDirectoryA(empty_dir_.c_str());
-        delete_prerequisites();
         VtlTest::TearDown();
     }
 
@@ -251,6 +256,12 @@ protected:
     // One call of the case, checked; false (with the failure added) when
     // the result or the boxes are not what they must be.
     bool run(const Case& c, long round) {
+        if (c.real_machine) {
+            scratch_.reset();
+        } else if (!scratch_) {
+            scratch_.emplace();
+            if (!scratch_->active) return false;
+        }
         delete_tree(kVendorKey);
         c.prepare();
         const int result = c.call();
@@ -273,6 +284,7 @@ protected:
     std::vector<Export> exports();
 
     std::string dir_, empty_dir_;
+    std::optional<ScratchMachine> scratch_;
 };
 
 std::vector<Export> Soak::exports() {
@@ -349,7 +361,7 @@ std::vector<Export> Soak::exports() {
              [=] { return ours(wait_failed); }},
          },
          {
-             {"VTLUnInstall: the real configurator", uninstall_with(Launch::real, dir), uninstall, 1, none},
+             {"VTLUnInstall: the real configurator", uninstall_with(Launch::real, dir), uninstall, 1, none, true},
          }},
         {{
             {"CheckResult: pending 1", [] { put_text(kProductKey, "VTL_Install_Result", "1"); },
