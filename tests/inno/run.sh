@@ -87,7 +87,8 @@ host() {
             '/DIR=C:\VTL café'
         # The account name comes back whole in the box (and Wine answers the
         # unknown name with 87 where Windows answers 1332).
-        expect "host setup, $variant" "box owner=none|caption=Tavrosen Vantelio|text=Nobödycan not be found! Granting permissions on local folders Failed.
+        expect "host setup, $variant" "box owner=TWizardForm|caption=Tavrosen Vantelio|text=Installation directory cannot be found, the uninstall will be canceled.
+box owner=none|caption=Tavrosen Vantelio|text=Nobödycan not be found! Granting permissions on local folders Failed.
 exit=0" "$(cat "$work/setup.txt")"
         # From the installed copy; the uninstaller must let it go, or the folder stays.
         watch uninstall --last -- 'C:\VTL café\unins000.exe' /VERYSILENT /SUPPRESSMSGBOXES

@@ -60,6 +60,12 @@ in_32bit_view() {
     wine_run reg query 'HKLM\Software\Wow6432Node\Tavrosen\Vantelio' /v VTL_Install_Path /reg:64 >/dev/null 2>&1 &&
         ! wine_run reg query 'HKLM\Software\Tavrosen' /reg:64 >/dev/null 2>&1
 }
+# The uninstaller's own exit code, as an author reads it on Windows: run in
+# place with _?=, from a batch file (Wine's quoting would split the blank).
+uninstall_in_place() {
+    printf 'start /wait "" "%s\\Uninstall.exe" /S _?=%s\r\nexit /b %%ERRORLEVEL%%\r\n' "$dir" "$dir" >"$work/uninstall.bat"
+    run -- cmd /c "$(winpath "$work/uninstall.bat")"
+}
 installed() { (cd "$bin" && wine_run vtlhost.exe IsVTLInstalled 2>/dev/null) | tr -d '\r' | sed -n 's/.*returned /IsVTLInstalled=/p'; }
 outcome() { mkdir -p "$unix_dir" && printf 'outcome=%s\r\n' "$1" > "$unix_dir/VTLDBConfig.test"; }
 
@@ -87,9 +93,9 @@ prerequisites
     installed
     echo "configurator received: $(cat "$unix_dir/VTLDBConfig.received")"
 
-    echo "== uninstall, the configurator failing"
+    echo "== uninstall, the configurator failing (run in place)"
     outcome failure
-    uninstall
+    uninstall_in_place
     echo "configurator received: $(cat "$unix_dir/VTLDBConfig.received")"
 
     echo "== uninstall, the configurator succeeding"
