@@ -18,7 +18,9 @@ cd /d "%~dp0"
 rem Elevated is what may write HKLM: a key of the tests' own tells.
 reg add "HKLM\Software\VTLSetup tests\probe" /f /reg:32 >nul 2>&1
 if errorlevel 1 goto elevate
-reg delete "HKLM\Software\VTLSetup tests" /f /reg:32 >nul 2>&1
+rem Only the probe goes: a copy of the machine's keys that a killed run left
+rem beside it is what win32_tests.exe puts back first.
+reg delete "HKLM\Software\VTLSetup tests\probe" /f /reg:32 >nul 2>&1
 
 set failed=0
 set summary=%TEMP%\vtl-tests-summary.txt
