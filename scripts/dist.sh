@@ -28,7 +28,7 @@ for f in nsis/VTLSetup.nsh inno/VTLSetup.iss include/VTLSetup.h dist/README.md; 
 done
 built=$(grep -v '^#' "$src/dist/built-files")
 # The test programs, which load the DLL and find the stand-ins beside them.
-test_programs="win32_tests.exe import_host_c.exe import_host_cpp.exe import_host_msvc.exe boxwatcher.exe"
+test_programs="win32_tests.exe import_host_c.exe import_host_cpp.exe import_host_msvc.exe"
 for f in $(echo "$built" | cut -d' ' -f1) $(for p in $test_programs; do echo "bin/$p"; done); do
     [ -f "$build/$f" ] || fail "missing $build/$f (run make build)"
 done
@@ -68,7 +68,8 @@ fi
 # when it is), the test programs, and run-tests.cmd with Windows line ends.
 tests=$stage/$name-tests
 mkdir -p "$tests"
-cp "$root/bin/VTLSetup.dll" "$root/tools/vtlhost.exe" "$root/tools/VTLDBConfig.exe" "$tests/"
+cp "$root/bin/VTLSetup.dll" "$root/tools/vtlhost.exe" "$root/tools/VTLDBConfig.exe" "$root/tools/boxwatcher.exe" \
+    "$tests/"
 for p in $test_programs; do cp "$build/bin/$p" "$tests/"; done
 sed 's/$/\r/' "$src/dist/run-tests.cmd" > "$tests/run-tests.cmd"
 
