@@ -34,6 +34,30 @@ else()
     target_link_libraries(VTLSetup PRIVATE ${DLL_IMPORTS} gcc)
 endif()
 
+# VTLSilent.dll, the companion the installer kits load around each call in a
+# silent run: it answers the DLL's boxes and logs them. Built like the DLL,
+# without a C runtime, importing kernel32 and user32 alone.
+add_library(VTLSilent SHARED silent/boxes.cpp silent/exports.cpp silent/log_file.cpp silent/text.cpp
+    frame/win32/nocrt.cpp silent/VTLSilent.def)
+set_target_properties(VTLSilent PROPERTIES PREFIX "" OUTPUT_NAME VTLSilent)
+target_include_directories(VTLSilent PRIVATE ${PROJECT_SOURCE_DIR})
+if(MSVC)
+    set_property(TARGET VTLSilent PROPERTY SOURCES silent/boxes.cpp silent/exports.cpp silent/log_file.cpp
+        silent/text.cpp silent/VTLSilent.def)
+    set_property(TARGET VTLSilent PROPERTY MSVC_RUNTIME_LIBRARY MultiThreaded)
+    target_compile_options(VTLSilent PRIVATE /W4 /EHs-c- /GR- /O1)
+    target_link_options(VTLSilent PRIVATE /DYNAMICBASE /NXCOMPAT)
+    target_link_libraries(VTLSilent PRIVATE kernel32 user32)
+else()
+    # No -fdata-sections: with it MinGW gives each zeroed buffer a .data
+    # section of its own, stored in the file, where .bss costs nothing.
+    target_compile_options(VTLSilent PRIVATE -Os -Wall -Wextra -Werror -fno-exceptions -fno-rtti
+        -fno-asynchronous-unwind-tables -fno-tree-loop-distribute-patterns -ffunction-sections)
+    target_link_options(VTLSilent PRIVATE -nostdlib -Wl,-e,_DllMain@12 -Wl,--dynamicbase -Wl,--nxcompat
+        -Wl,--no-seh -Wl,--gc-sections -s -Wl,--no-insert-timestamp)
+    target_link_libraries(VTLSilent PRIVATE kernel32 user32 gcc)
+endif()
+
 # The stand-in programs and the Wine tests are built with MinGW only: the
 # tests' stack thunk is GNU assembly.
 if(NOT MINGW)
@@ -117,7 +141,7 @@ add_executable(win32_tests ${WIN32_TEST_SOURCES})
 target_include_directories(win32_tests PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(win32_tests PRIVATE boxwatch gtest_main ole32)
 target_link_options(win32_tests PRIVATE -static)
-add_dependencies(win32_tests VTLSetup VTLDBConfig)
+add_dependencies(win32_tests VTLSetup VTLSilent VTLDBConfig)
 add_test(NAME win32 COMMAND win32_tests --gtest_color=no --gtest_filter=-CodePage932.*:Soak.*)
 set_tests_properties(win32 PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 # A short soak; make soak runs the long one (VTL_SOAK_CALLS calls per export).
