@@ -2,10 +2,14 @@
 ;     VTLSetup.nsh
 ; ---------------------
 ;
-; Calls VTLSetup.dll from a 32-bit NSIS 3 installer or uninstaller, Unicode
-; or ANSI, in sections and functions alike. No set-up line is needed: the
-; DLL is embedded at compile time and put in $PLUGINSDIR on first use.
+; Calls VTLSetup.dll from a 32-bit NSIS installer or uninstaller (NSIS 3.05
+; or later), Unicode or ANSI, in sections and functions alike. No set-up line
+; is needed: the DLL is embedded at compile time and put in $PLUGINSDIR on
+; first use.
 ;
+;   Unicode true                           ; Unicode, Target and SetCompressor
+;                                          ; come before the include: it
+;                                          ; reserves the DLL's data
 ;   !define VTLSETUP_SOURCE "VTLSetup.dll" ; optional: the DLL to embed;
 ;                                          ; default: bin\VTLSetup.dll in the
 ;                                          ; folder above this file's, as in
@@ -15,7 +19,8 @@
 ;   ${VTLCheckEnvironment} $0          ; 1: go on; 0: refused, after a box
 ;   ${VTLIsInstalled} $0               ; 1: the recorded folder holds
 ;                                      ;    Web.config and DbConfigure
-;   ${VTLSetProductInfo} "$INSTDIR" $0 ; 1: folder recorded
+;   ${VTLSetProductInfo} "$INSTDIR" $0 ; 1: folder recorded; 0: not (also
+;                                      ;    when the text is not ANSI, below)
 ;   ${VTLSaveResult} "1" $0            ; always 0
 ;   ${VTLCheckResult} $0               ; 1: the pending result was "1";
 ;                                      ;    consumed either way
@@ -23,7 +28,7 @@
 ;   ${VTLUnInstall} $0                 ; 1: the recorded folder's
 ;                                      ;    VTLDBConfig.exe removed the
 ;                                      ;    database; record cleared
-;   ${VTLSetDirAccess} "$INSTDIR" "IIS_IUSRS" $0
+;   ${VTLSetDirAccess} "$INSTDIR\App_Data" "IIS_IUSRS" $0
 ;                                      ; 0: full access granted, inherited;
 ;                                      ;    else the error code, after a box
 ;
@@ -37,25 +42,50 @@
 ;
 ; Why the DLL never holds $INSTDIR: it is extracted to $PLUGINSDIR (under
 ; $TEMP, removed when the installer or uninstaller ends) and called there by
-; full path, never from $INSTDIR, and every call unloads it again (System's
-; ?u option). So an uninstaller can delete $INSTDIR whole, and $PLUGINSDIR
-; is deleted cleanly at the end: Windows refuses to delete a loaded DLL.
+; its full, quoted path (a $TEMP with "(", ")" or "#" in it would otherwise
+; be read as System's syntax), never from $INSTDIR, and every call unloads
+; it again (System's ?u option). So an uninstaller can delete $INSTDIR
+; whole, and $PLUGINSDIR is deleted cleanly at the end: Windows refuses to
+; delete a loaded DLL.
 ;
 ; The texts of SetProductInfo and SaveResult reach the DLL as ANSI text
-; (System's "m" type), also from a Unicode installer; SetDirAccess gets
+; (System's "m" type), also from a Unicode installer. A text the ANSI code
+; page cannot hold (under code page 1252 a Cyrillic letter would arrive as
+; "?") is not passed on at all: the macro gives 0 and the record stays as it
+; was, so no folder that does not exist is ever recorded. SetDirAccess gets
 ; UTF-16 ("w") and is called cdecl ("?c"), the only export that is.
 
 !ifndef ___VTLSETUP__NSH___
 !define ___VTLSETUP__NSH___
 
+; System::Call takes a quoted DLL path from NSIS 3.05 on.
+!ifndef NSIS_PACKEDVERSION
+  !error "VTLSetup.nsh needs NSIS 3.05 or later"
+!endif
+!if ${NSIS_PACKEDVERSION} < 0x03005000
+  !error "VTLSetup.nsh needs NSIS 3.05 or later: older System plug-ins cannot call a DLL by a quoted path"
+!endif
+
 !ifndef VTLSETUP_SOURCE
   !define VTLSETUP_SOURCE "${__FILEDIR__}\..\bin\VTLSetup.dll"
 !endif
 
-; Arguments are on the stack, pushed by the caller's macro together with the
-; caller's $0 beneath them. Keeps the error flag in $0 and puts the DLL in
-; place.
-!macro _VTLSetup_Enter
+; The DLL's data goes first, so a solid installer reaches it without
+; unpacking the application; the File lines below share these bytes.
+ReserveFile "${VTLSETUP_SOURCE}"
+
+; The one place that calls the DLL. The caller's macro has pushed its $0 and
+; then the export's texts. Keeps the error flag in $0, puts the DLL in place,
+; calls the export and leaves its result above the caller's $0; then
+; restores the error flag and $0 and hands the result over.
+;   _export   the export's name
+;   _params   System's parameter list
+;   _cdecl    "c" for the cdecl export, else ""
+;   _ansi     "ansi": the text on top of the stack must come back unchanged
+;             from the ANSI code page, or the export is not called and
+;             gives 0
+;   _out      the caller's variable
+!macro _VTLSetup_Call _export _params _cdecl _ansi _out
   !if ${NSIS_PTR_SIZE} > 4
     !error "VTLSetup.dll is a 32-bit DLL: build a 32-bit installer (Target x86-unicode or x86-ansi)"
   !endif
@@ -63,58 +93,69 @@
   StrCpy $0 ""
   IfErrors 0 +2
     StrCpy $0 "e"
+  !if "${_ansi}" == "ansi"
+  !ifdef NSIS_UNICODE
+    ; Through the ANSI code page and back, as System's "m" converts it.
+    !define _VTLSetup_Checked
+    Exch $1
+    Push $2
+    System::Call 'kernel32::lstrcpynA(m .r2, m r1, i ${NSIS_MAX_STRLEN})'
+    StrCmpS $1 $2 ${_VTLSetup_L}_same
+      StrCpy $1 0
+      Pop $2
+      Exch $1
+      Goto ${_VTLSetup_L}_done
+    ${_VTLSetup_L}_same:
+    Pop $2
+    Exch $1
+  !endif
+  !endif
   InitPluginsDir
   IfFileExists "$PLUGINSDIR\VTLSetup.dll" ${_VTLSetup_L}_ready
     File "/oname=$PLUGINSDIR\VTLSetup.dll" "${VTLSETUP_SOURCE}"
   ${_VTLSetup_L}_ready:
-  !undef _VTLSetup_L
-!macroend
-
-; The result is on the stack above the caller's $0: restores the error flag
-; and $0, then hands the result over.
-!macro _VTLSetup_Leave _out
+  System::Call '"$PLUGINSDIR\VTLSetup.dll"::${_export}(${_params}) i .s ?${_cdecl}u'
+  !ifdef _VTLSetup_Checked
+    ${_VTLSetup_L}_done:
+    !undef _VTLSetup_Checked
+  !endif
   ClearErrors
   StrCmp $0 "" +2
     SetErrors
   Exch
   Pop $0
   Pop ${_out}
-!macroend
-
-; Five-argument exports that read only the window handle, or nothing.
-!macro _VTLSetup_Call5 _export _first _out
-  Push $0
-  !insertmacro _VTLSetup_Enter
-  System::Call '$PLUGINSDIR\VTLSetup.dll::${_export}(p ${_first}, i 0, i 0, i 0, i 0) i .s ?u'
-  !insertmacro _VTLSetup_Leave ${_out}
+  !undef _VTLSetup_L
 !macroend
 
 !define VTLCheckEnvironment "!insertmacro VTLCheckEnvironment "
 !macro VTLCheckEnvironment _out
-  !insertmacro _VTLSetup_Call5 CheckEnvironment $HWNDPARENT ${_out}
+  Push $0
+  !insertmacro _VTLSetup_Call CheckEnvironment "p $HWNDPARENT, i 0, i 0, i 0, i 0" "" "" ${_out}
 !macroend
 
 !define VTLUnInstall "!insertmacro VTLUnInstall "
 !macro VTLUnInstall _out
-  !insertmacro _VTLSetup_Call5 VTLUnInstall $HWNDPARENT ${_out}
+  Push $0
+  !insertmacro _VTLSetup_Call VTLUnInstall "p $HWNDPARENT, i 0, i 0, i 0, i 0" "" "" ${_out}
 !macroend
 
 !define VTLCheckResult "!insertmacro VTLCheckResult "
 !macro VTLCheckResult _out
-  !insertmacro _VTLSetup_Call5 CheckResult 0 ${_out}
+  Push $0
+  !insertmacro _VTLSetup_Call CheckResult "i 0, i 0, i 0, i 0, i 0" "" "" ${_out}
 !macroend
 
 !define VTLClearProductInfo "!insertmacro VTLClearProductInfo "
 !macro VTLClearProductInfo _out
-  !insertmacro _VTLSetup_Call5 ClearProductInfo 0 ${_out}
+  Push $0
+  !insertmacro _VTLSetup_Call ClearProductInfo "i 0, i 0, i 0, i 0, i 0" "" "" ${_out}
 !macroend
 
 !define VTLIsInstalled "!insertmacro VTLIsInstalled "
 !macro VTLIsInstalled _out
   Push $0
-  !insertmacro _VTLSetup_Enter
-  System::Call '$PLUGINSDIR\VTLSetup.dll::IsVTLInstalled(i 0) i .s ?u'
-  !insertmacro _VTLSetup_Leave ${_out}
+  !insertmacro _VTLSetup_Call IsVTLInstalled "i 0" "" "" ${_out}
 !macroend
 
 ; Texts are pushed before $0 changes, so "$0" as an argument means the
@@ -123,18 +164,14 @@
 !macro VTLSetProductInfo _dir _out
   Push $0
   Push `${_dir}`
-  !insertmacro _VTLSetup_Enter
-  System::Call '$PLUGINSDIR\VTLSetup.dll::SetProductInfo(i 0, i 0, i 0, m s, i 0) i .s ?u'
-  !insertmacro _VTLSetup_Leave ${_out}
+  !insertmacro _VTLSetup_Call SetProductInfo "i 0, i 0, i 0, m s, i 0" "" ansi ${_out}
 !macroend
 
 !define VTLSaveResult "!insertmacro VTLSaveResult "
 !macro VTLSaveResult _text _out
   Push $0
   Push `${_text}`
-  !insertmacro _VTLSetup_Enter
-  System::Call '$PLUGINSDIR\VTLSetup.dll::SaveResult(m s) i .s ?u'
-  !insertmacro _VTLSetup_Leave ${_out}
+  !insertmacro _VTLSetup_Call SaveResult "m s" "" ansi ${_out}
 !macroend
 
 !define VTLSetDirAccess "!insertmacro VTLSetDirAccess "
@@ -142,9 +179,7 @@
   Push $0
   Push `${_account}`
   Push `${_dir}`
-  !insertmacro _VTLSetup_Enter
-  System::Call '$PLUGINSDIR\VTLSetup.dll::SetDirAccess(w s, w s) i .s ?cu'
-  !insertmacro _VTLSetup_Leave ${_out}
+  !insertmacro _VTLSetup_Call SetDirAccess "w s, w s" c "" ${_out}
 !macroend
 
 !endif ; ___VTLSETUP__NSH___

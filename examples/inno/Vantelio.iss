@@ -11,7 +11,8 @@
 ;              and the folder go, otherwise everything stays (exit code 1)
 ;
 ; Build it from this folder of the release: ISCC.exe Vantelio.iss
-; Every define below may also be given on the command line (/DWebAccount=...).
+; Every define below may also be given on the command line (/DWebAccount=...);
+; /DInstallIn64BitMode=1 installs in 64-bit mode on 64-bit Windows.
 
 ; The web server's account, given full access to the site.
 #ifndef WebAccount
@@ -40,6 +41,12 @@ DefaultDirName={autopf}\Tavrosen\Vantelio
 DisableProgramGroupPage=yes
 PrivilegesRequired=admin
 OutputBaseFilename=VantelioSetup
+#ifdef InstallIn64BitMode
+; {autopf} is then the 64-bit Program Files folder and HKLM the 64-bit
+; registry view. Setup itself stays 32-bit, and so does everything the DLL
+; reads: the record is written with HKLM32.
+ArchitecturesInstallIn64BitMode=x64compatible
+#endif
 
 [Files]
 ; IsVTLInstalled looks for Web.config beside the configurator's DbConfigure
@@ -96,6 +103,7 @@ begin
   DeleteFile(ExpandConstant('{uninstallexe}'));
   DeleteFile(ChangeFileExt(ExpandConstant('{uninstallexe}'), '.dat'));
   RemoveDir(App);
+  { Setup's own registration lies in the install mode's view. }
   RegDeleteKeyIncludingSubkeys(HKLM, 'Software\Microsoft\Windows\CurrentVersion\Uninstall\{#AppId}_is1');
   VTLClearProductInfo;
   RolledBack := True;
@@ -111,8 +119,9 @@ begin
     Exit;
   App := ExpandConstant('{app}');
   if Configure(App) then
-    { The installer's own version: the DLL compares it on the next install. }
-    RegWriteStringValue(HKLM, 'Software\Tavrosen\Vantelio', 'VTL_Version', '{#AppVersion}')
+    { The installer's own version: the DLL compares it on the next install,
+      in the 32-bit view, whatever the install mode. }
+    RegWriteStringValue(HKLM32, 'Software\Tavrosen\Vantelio', 'VTL_Version', '{#AppVersion}')
   else
     RollBack(App);
 end;

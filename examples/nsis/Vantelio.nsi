@@ -108,7 +108,9 @@ Section
     Call Rollback
   ${EndIf}
 
-  ; The DLL reads the version for its upgrade check but never writes it.
+  ; The DLL reads the version for its upgrade check but never writes it. It
+  ; reads the 32-bit view, also on 64-bit Windows: never SetRegView 64 here.
+  SetRegView 32
   WriteRegStr HKLM "Software\Tavrosen\Vantelio" "VTL_Version" "${VERSION}"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
 SectionEnd

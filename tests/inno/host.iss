@@ -1,9 +1,16 @@
 ; A real Inno Setup installer as the host of inno/VTLSetup.iss: its setup
-; calls each function once on its main path, its uninstaller calls
-; VTLUnInstall from the installed copy, and both write what they saw to the
-; results file (UTF-8) named by /DResults=.
-; Defines: VTLInclude (the include), VTLSetupSource, DBConfig, Results.
+; calls each function once on its main path, its uninstaller every function
+; but VTLCheckEnvironment from the installed copy, and both write what they
+; saw to the results file (UTF-8) named by /DResults=.
+; Defines: VTLInclude (the include), VTLSetupSource, DBConfig, Results;
+; Encrypted: a setup whose files are encrypted, run with /PASSWORD=.
 #include VTLInclude
+
+#ifdef Encrypted
+[Setup]
+Password=vtl-test-only
+Encryption=yes
+#endif
 
 [Setup]
 AppName=VTLSetup include test
@@ -22,6 +29,7 @@ Type: files; Name: "{app}\Web.config"
 [Code]
 const
   Product = 'Software\Tavrosen\Vantelio';
+  NotAnsi = #$0416 + #$FF36;  { under code page 1252: no byte, and a look-alike of "V" }
 
 procedure Put(const Line: String);
 var
@@ -41,7 +49,7 @@ procedure PutRecorded(const Name: String);
 var
   Value: String;
 begin
-  if not RegQueryStringValue(HKLM, Product, Name, Value) then
+  if not RegQueryStringValue(HKLM32, Product, Name, Value) then
     Value := '(absent)';
   Put(Name + '=' + Value);
 end;
@@ -56,18 +64,24 @@ begin
   PutResult('ClearProductInfo', VTLClearProductInfo);
 
   { A machine with every prerequisite: the check passes without a box. }
-  RegWriteDWordValue(HKLM, 'SYSTEM\CurrentControlSet\Services\W3SVC\Parameters', 'MajorVersion', 6);
-  RegWriteStringValue(HKLM, 'Software\Microsoft\.NETFramework\policy\v2.0', '50727', '50727-50727');
-  RegWriteStringValue(HKLM, 'Software\Microsoft\DataAccess', 'FullInstallVer', '2.81.1117.0');
+  RegWriteDWordValue(HKLM32, 'SYSTEM\CurrentControlSet\Services\W3SVC\Parameters', 'MajorVersion', 6);
+  RegWriteStringValue(HKLM32, 'Software\Microsoft\.NETFramework\policy\v2.0', '50727', '50727-50727');
+  RegWriteStringValue(HKLM32, 'Software\Microsoft\DataAccess', 'FullInstallVer', '2.81.1117.0');
   PutResult('CheckEnvironment', VTLCheckEnvironment(WizardForm.Handle));
-  RegDeleteKeyIncludingSubkeys(HKLM, 'SYSTEM\CurrentControlSet\Services\W3SVC');
-  RegDeleteKeyIncludingSubkeys(HKLM, 'Software\Microsoft\.NETFramework');
-  RegDeleteKeyIncludingSubkeys(HKLM, 'Software\Microsoft\DataAccess');
+  RegDeleteKeyIncludingSubkeys(HKLM32, 'SYSTEM\CurrentControlSet\Services\W3SVC');
+  RegDeleteKeyIncludingSubkeys(HKLM32, 'Software\Microsoft\.NETFramework');
+  RegDeleteKeyIncludingSubkeys(HKLM32, 'Software\Microsoft\DataAccess');
 
   { The folder's name is not ASCII: it reaches the DLL as ANSI text, comes
     back whole, and the DLL's file tests find the entries in it. }
   PutResult('SetProductInfo', VTLSetProductInfo(App));
   PutRecorded('VTL_Install_Path');
+  { Texts the ANSI code page cannot hold never reach the DLL: 0, and the
+    record stays as it was. }
+  PutResult('SetProductInfo, not ANSI', VTLSetProductInfo('C:\Sites\Vantelio ' + NotAnsi));
+  PutRecorded('VTL_Install_Path');
+  PutResult('SaveResult, not ANSI', VTLSaveResult(NotAnsi));
+  PutRecorded('VTL_Install_Result');
   SaveStringToFile(App + '\DbConfigure', '', False);
   SaveStringToFile(App + '\Web.config', '<configuration />', False);
   PutResult('IsVTLInstalled', VTLIsInstalled);
@@ -83,17 +97,32 @@ begin
   PutResult('SetDirAccessUnknown', VTLSetDirAccess(App, 'Nobödy'));
 end;
 
-{ The uninstaller has no copy of the DLL in the temporary folder: the
-  installed one runs VTLUnInstall, and must be let go before the folder goes. }
-procedure CurUninstallStepChanged(CurUninstallStep: TUninstallStep);
+{ The uninstaller calls the installed copy and lets it go after every
+  call: from its first event on, and before the folder goes. }
+function InitializeUninstall: Boolean;
 begin
-  if CurUninstallStep = usUninstall then
-  begin
-    PutResult('VTLUnInstall', VTLUnInstall(UninstallProgressForm.Handle));
-    PutRecorded('VTL_Install_Path');
-    if FileExists(ExpandConstant('{app}\DbConfigure')) then
-      Put('DbConfigure=kept')
-    else
-      Put('DbConfigure=deleted');
-  end;
+  PutResult('un.IsVTLInstalled', VTLIsInstalled);
+  Result := True;
+end;
+
+procedure CurUninstallStepChanged(CurUninstallStep: TUninstallStep);
+var
+  App: String;
+begin
+  if CurUninstallStep <> usUninstall then
+    Exit;
+  App := ExpandConstant('{app}');
+  PutResult('un.SetProductInfo', VTLSetProductInfo(App));
+  PutResult('un.SetProductInfo, not ANSI', VTLSetProductInfo(App + NotAnsi));
+  PutRecorded('VTL_Install_Path');
+  PutResult('un.SaveResult', VTLSaveResult('1'));
+  PutResult('un.CheckResult', VTLCheckResult);
+  PutResult('un.SetDirAccess', VTLSetDirAccess(App, 'Users'));
+  PutResult('un.VTLUnInstall', VTLUnInstall(UninstallProgressForm.Handle));
+  PutRecorded('VTL_Install_Path');
+  if FileExists(App + '\DbConfigure') then
+    Put('DbConfigure=kept')
+  else
+    Put('DbConfigure=deleted');
+  PutResult('un.ClearProductInfo', VTLClearProductInfo);
 end;

@@ -32,6 +32,7 @@ compile() {
 watch() {
     name=$1
     shift
+    rm -f "$work/$name.raw"
     VTL_WINE_TIMEOUT=150 wine_run "$bin/boxwatcher.exe" --log "$(winpath "$work/$name.raw")" --timeout 60000 \
         "$@" >/dev/null 2>&1 || true
     tr -d '\r' <"$work/$name.raw" | iconv -f CP1252 -t UTF-8 >"$work/$name.txt"
@@ -67,20 +68,28 @@ clean() {
 
 host() {
     app="$drive_c/VTL café"
-    clean 'VTLSetup include test' "$app"
-    compile "/DVTLInclude=$(winpath "$top/inno/VTLSetup.iss")" "/DDBConfig=$(winpath "$bin/VTLDBConfig.exe")" \
-        "/DResults=$(winpath "$work/results.txt")" "$(winpath "$here/host.iss")"
-    # A folder name outside ASCII: the ANSI texts must arrive as ANSI.
-    watch setup -- "$(winpath "$work/inno_host.exe")" /VERYSILENT /SUPPRESSMSGBOXES '/DIR=C:\VTL café'
-    # The account name comes back whole in the box (and Wine answers the
-    # unknown name with 87 where Windows answers 1332).
-    expect "host setup" "box owner=none|caption=Tavrosen Vantelio|text=Nobödycan not be found! Granting permissions on local folders Failed.
+    # Built twice: plain, and with its files encrypted (run with the test's
+    # throwaway password), which Setup must start without the DLL's key.
+    for variant in plain encrypted; do
+        clean 'VTLSetup include test' "$app"
+        rm -f "$work/results.txt"
+        if [ "$variant" = encrypted ]; then set -- /DEncrypted=1 /PASSWORD=vtl-test-only; else set -- "" ""; fi
+        compile "/DVTLInclude=$(winpath "$top/inno/VTLSetup.iss")" "/DDBConfig=$(winpath "$bin/VTLDBConfig.exe")" \
+            "/DResults=$(winpath "$work/results.txt")" ${1:+"$1"} "/Finno_host_$variant" "$(winpath "$here/host.iss")"
+        # A folder name outside ASCII: the ANSI texts must arrive as ANSI.
+        watch setup -- "$(winpath "$work/inno_host_$variant.exe")" /VERYSILENT /SUPPRESSMSGBOXES ${2:+"$2"} \
+            '/DIR=C:\VTL café'
+        # The account name comes back whole in the box (and Wine answers the
+        # unknown name with 87 where Windows answers 1332).
+        expect "host setup, $variant" "box owner=none|caption=Tavrosen Vantelio|text=Nobödycan not be found! Granting permissions on local folders Failed.
 exit=0" "$(cat "$work/setup.txt")"
-    # From the installed copy; the uninstaller must let it go, or the folder stays.
-    watch uninstall --last -- 'C:\VTL café\unins000.exe' /VERYSILENT /SUPPRESSMSGBOXES
-    expect "host uninstall" "exit=0" "$(cat "$work/uninstall.txt")"
-    expect "host results" "$(cat "$here/expected.txt")" "$(sed '1s/^\xEF\xBB\xBF//' "$work/results.txt" | tr -d '\r')"
-    expect "host folder after the uninstall" "(none)" "$(listing "$app")"
+        # From the installed copy; the uninstaller must let it go, or the folder stays.
+        watch uninstall --last -- 'C:\VTL café\unins000.exe' /VERYSILENT /SUPPRESSMSGBOXES
+        expect "host uninstall, $variant" "exit=0" "$(cat "$work/uninstall.txt")"
+        expect "host results, $variant" "$(cat "$here/expected.txt")" \
+            "$(sed '1s/^\xEF\xBB\xBF//' "$work/results.txt" | tr -d '\r')"
+        expect "host folder after the uninstall, $variant" "(none)" "$(listing "$app")"
+    done
     clean 'VTLSetup include test' "$app"
 
     # An uninstaller that never calls VTLUnInstall loads no DLL either.
@@ -176,6 +185,22 @@ Web.config" "$(listing "$app"; listing "$old")"
         "$(wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1' \
             >/dev/null 2>&1 && echo present || echo absent)"
 
+    clean 'Tavrosen Vantelio' "$drive_c/Program Files/Tavrosen"
+
+    # 6. Built for 64-bit install mode. In this 32-bit prefix Setup installs
+    # in 32-bit mode; in either mode the record is written in the 32-bit
+    # view, where the DLL reads it.
+    compile /DWebAccount=Users /DInstallIn64BitMode=1 /FVantelioSetup64 "$(winpath "$top/examples/inno/Vantelio.iss")"
+    prerequisites
+    watch install64 -- "$(winpath "$work/VantelioSetup64.exe")" /VERYSILENT /SUPPRESSMSGBOXES
+    report "install, built for 64-bit mode" install64 "$app"
+    expect "install64" "exit=0" "$(cat "$work/install64.txt")"
+    expect "install64: record" 'VTL_Install_Path=C:\Program Files\Tavrosen\Vantelio
+VTL_Version=3.3.4' "$(record)"
+    watch uninstall64 --last -- "$unins" /VERYSILENT /SUPPRESSMSGBOXES
+    expect "uninstall64" "exit=0
+(none)
+(none)" "$(cat "$work/uninstall64.txt"; record; listing "$app")"
     clean 'Tavrosen Vantelio' "$drive_c/Program Files/Tavrosen"
 }
 

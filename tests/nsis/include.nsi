@@ -99,6 +99,7 @@ Var Top
 !macroend
 
 Function .onInit
+  SetRegView 32                 ; the view the DLL reads
   FileOpen $Log "${WORK}\results.txt" w
   ; A machine with every prerequisite.
   WriteRegDWORD HKLM "SYSTEM\CurrentControlSet\Services\W3SVC\Parameters" "MajorVersion" 6
@@ -126,6 +127,25 @@ Section
     !insertmacro Line "VTL_Install_Path=$Result"
   ${EndIf}
 
+  ; Texts the ANSI code page cannot hold (under 1252 U+0416 has no byte and
+  ; U+FF36 would arrive as "V") never reach the DLL: 0, and the record stays.
+  ; An ANSI installer's texts are ANSI already.
+  !ifdef NSIS_UNICODE
+    !insertmacro Checked "SetProductInfo, not ANSI" clear $0 \
+      '${VTLSetProductInfo} "C:\Sites\Vantelio ${U+0416}${U+FF36}" $0'
+    ReadRegStr $Result HKLM "Software\Tavrosen\Vantelio" "VTL_Install_Path"
+    ${If} $Result S== "$INSTDIR\"
+      !insertmacro Line "VTL_Install_Path=as given"
+    ${Else}
+      !insertmacro Line "VTL_Install_Path=$Result"
+    ${EndIf}
+    !insertmacro Checked "SaveResult, not ANSI" set $Out '${VTLSaveResult} "${U+0416}${U+FF36}" $Out'
+    ClearErrors
+    ReadRegStr $Result HKLM "Software\Tavrosen\Vantelio" "VTL_Install_Result"
+    IfErrors 0 +2
+      !insertmacro Line "VTL_Install_Result=none"
+  !endif
+
   !insertmacro Checked SaveResult clear $Out "${VTLSaveResult} 1 $Out"
   !insertmacro Checked CheckResult set $5 "${VTLCheckResult} $5"
   ClearErrors
@@ -149,6 +169,7 @@ Section
 SectionEnd
 
 Function un.onInit
+  SetRegView 32
   FileOpen $Log "${WORK}\results.txt" a
   FileSeek $Log 0 END
   !insertmacro Fill

@@ -2,6 +2,9 @@
 # Builds the include test installer twice, Unicode and ANSI, runs it and then
 # its uninstaller silently under Wine, each watched by boxwatcher, and
 # compares what they wrote and showed with what an installer author expects.
+# Each build runs twice: with the prefix's own TEMP, and with TEMP and TMP
+# holding a blank, "(", ")" and "#", which System reads as syntax in an
+# unquoted DLL path.
 # usage: include.sh DLL CONFIGURATOR BOXWATCHER WORKDIR
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,7 +13,25 @@ dll=$1
 configurator=$2
 watcher=$3
 . "$top/tests/installer.sh"
-watch() { wine_run "$watcher" --timeout 60000 "$@" >/dev/null || true; }
+drive_c="${VTL_WINEPREFIX:-$top/build/wineprefix}/drive_c"
+odd_temp='C:\Temp (x) #1'
+mkdir -p "$drive_c/Temp (x) #1"
+
+# watch TEMP WATCHER-ARGS: the watched run, under TEMP when one is given.
+# Wine takes TEMP and TMP from the prefix's registry, not from the Unix
+# environment: a batch file sets them from VTL_TEMP and runs its arguments,
+# which keep their characters on Wine's command line.
+watch() {
+    temp=$1
+    shift
+    if [ -z "$temp" ]; then
+        wine_run "$watcher" --timeout 60000 "$@" >/dev/null || true
+    else
+        printf '@echo off\r\nset "TEMP=%%VTL_TEMP%%"\r\nset "TMP=%%VTL_TEMP%%"\r\n%%*\r\n' > "$work/run.bat"
+        VTL_TEMP=$temp wine_run cmd /c "$(winpath "$work/run.bat")" "$(winpath "$watcher")" --timeout 60000 "$@" \
+            >/dev/null || true
+    fi
+}
 
 status=0
 for unicode in true false; do
@@ -21,21 +42,32 @@ for unicode in true false; do
     makensis -V2 -WX "-DUNICODE=$unicode" "-DDLL=$dll" "-DINCLUDE=$top/nsis/VTLSetup.nsh" \
         "-DCONFIGURATOR=$configurator" "-DOUT=$work/include.exe" "-DWORK=$(winpath "$work")" \
         "$here/include.nsi"
-    watch --log "$(winpath "$work/install.boxes")" -- "$(winpath "$work/include.exe")" /S
-    # Run as a user would: the uninstaller copies itself away and returns.
-    for uninstaller in "$work"/inst*/uninstall.exe; do
-        watch --log "$(winpath "$work/uninstall.boxes")" --last -- "$(winpath "$uninstaller")" /S
-    done
-    {
-        tr -d '\r' 2>/dev/null < "$work/results.txt" || echo "no results.txt"
-        sed 's/^/installer: /' "$work/install.boxes"
-        sed 's/^/uninstaller: /' "$work/uninstall.boxes"
-        ls "$work" | grep -v -e '\.boxes$' -e '^include\.exe$' -e '^results\.txt$' | sed 's/^/left: /'
-    } > "$work.txt"
-    if diff -u "$here/include.expected" "$work.txt"; then
-        echo "nsis include, Unicode $unicode: every call as expected"
+    # Lines only a Unicode installer writes: its texts can be other than ANSI.
+    if [ "$unicode" = true ]; then
+        sed 's/^unicode: //' "$here/include.expected"
     else
-        status=1
-    fi
+        sed '/^unicode: /d' "$here/include.expected"
+    fi > "$work.expected"
+    for temp in "" "$odd_temp"; do
+        rm -rf "$work"/inst* "$work"/*.boxes "$work/results.txt" "$work/run.bat"
+        reg_drop 'HKLM\Software\Tavrosen'
+        watch "$temp" --log "$(winpath "$work/install.boxes")" -- "$(winpath "$work/include.exe")" /S
+        # Run as a user would: the uninstaller copies itself away and returns.
+        for uninstaller in "$work"/inst*/uninstall.exe; do
+            watch "$temp" --log "$(winpath "$work/uninstall.boxes")" --last -- "$(winpath "$uninstaller")" /S
+        done
+        {
+            tr -d '\r' 2>/dev/null < "$work/results.txt" || echo "no results.txt"
+            sed 's/^/installer: /' "$work/install.boxes"
+            sed 's/^/uninstaller: /' "$work/uninstall.boxes"
+            ls "$work" | grep -v -e '\.boxes$' -e '^include\.exe$' -e '^results\.txt$' -e '^run\.bat$' |
+                sed 's/^/left: /'
+        } > "$work.txt"
+        if diff -u "$work.expected" "$work.txt"; then
+            echo "nsis include, Unicode $unicode, TEMP ${temp:-as set}: every call as expected"
+        else
+            status=1
+        fi
+    done
 done
 exit $status
