@@ -22,13 +22,16 @@ failed=0
 
 compile() {
     VTL_WINE_TIMEOUT=120 wine_run "$iscc" /Q "/O$(winpath "$work")" \
-        "/DVTLSetupSource=$(winpath "$bin/VTLSetup.dll")" "/DVTLConfigurator=$(winpath "$bin/VTLDBConfig.exe")" \
+        "/DVTLSetupSource=$(winpath "$bin/VTLSetup.dll")" "/DVTLSilentSource=$(winpath "$bin/VTLSilent.dll")" \
+        "/DVTLConfigurator=$(winpath "$bin/VTLDBConfig.exe")" \
         "$@" >"$work/iscc.txt" 2>&1 || { cat "$work/iscc.txt"; exit 1; }
 }
 
-# watch NAME [--last] -- PROGRAM ARGS: runs PROGRAM under the watcher and
-# leaves its lines (boxes, then exit=N or timeout) in $work/NAME.txt,
-# in UTF-8: the watcher writes the boxes' ANSI text.
+# watch NAME [--last] [--no-answer] -- PROGRAM ARGS: runs PROGRAM under the
+# watcher and leaves its lines (boxes, then exit=N or timeout) in
+# $work/NAME.txt, in UTF-8: the watcher writes the boxes' ANSI text. Silent
+# runs answer the DLL's boxes themselves: --no-answer, and a box left open
+# is named at the time-out.
 watch() {
     name=$1
     shift
@@ -36,6 +39,11 @@ watch() {
     VTL_WINE_TIMEOUT=150 wine_run "$bin/boxwatcher.exe" --log "$(winpath "$work/$name.raw")" --timeout 60000 \
         "$@" >/dev/null 2>&1 || true
     tr -d '\r' <"$work/$name.raw" | iconv -f CP1252 -t UTF-8 >"$work/$name.txt"
+}
+
+# Copies of the companion left in a temporary folder, or "(none)".
+leftover() {
+    find "$drive_c/users" "$drive_c/windows/temp" -iname VTLSilent.dll 2>/dev/null | sort | grep . || echo "(none)"
 }
 
 # The product record as name=value lines, or "(none)".
@@ -77,14 +85,17 @@ host() {
         compile "/DVTLInclude=$(winpath "$top/inno/VTLSetup.iss")" "/DDBConfig=$(winpath "$bin/VTLDBConfig.exe")" \
             "/DResults=$(winpath "$work/results.txt")" ${1:+"$1"} "/Finno_host_$variant" "$(winpath "$here/host.iss")"
         # A folder name outside ASCII: the ANSI texts must arrive as ANSI.
-        watch setup -- "$(winpath "$work/inno_host_$variant.exe")" /VERYSILENT /SUPPRESSMSGBOXES ${2:+"$2"} \
-            '/DIR=C:\VTL café'
-        # The account name comes back whole in the box (and Wine answers the
-        # unknown name with 87 where Windows answers 1332).
-        expect "host setup, $variant" "box owner=none|caption=Tavrosen Vantelio|text=Nobödycan not be found! Granting permissions on local folders Failed.
-exit=0" "$(cat "$work/setup.txt")"
-        # From the installed copy; the uninstaller must let it go, or the folder stays.
-        watch uninstall --last -- 'C:\VTL café\unins000.exe' /VERYSILENT /SUPPRESSMSGBOXES
+        # Silent: the include answers the unknown account's box itself and
+        # logs it; the account name comes back whole (see expected.txt).
+        watch setup --no-answer -- "$(winpath "$work/inno_host_$variant.exe")" /VERYSILENT /SUPPRESSMSGBOXES \
+            ${2:+"$2"} '/DIR=C:\VTL café' "/LOG=$(winpath "$work/setup.log")"
+        expect "host setup, $variant" "exit=0" "$(cat "$work/setup.txt")"
+        expect "host setup's log, $variant" 'VTLSetup: SetDirAccess showed "Tavrosen Vantelio": "Nobödycan not be found! Granting permissions on local folders Failed."' \
+            "$(tr -d '\r' <"$work/setup.log" | sed -n 's/^.* \(VTLSetup: \)/\1/p')"
+        expect "host: no companion left in a temporary folder, $variant" "(none)" "$(leftover)"
+        # From the installed copy; the uninstaller must let go of the DLL and
+        # the companion, or the folder stays.
+        watch uninstall --last --no-answer -- 'C:\VTL café\unins000.exe' /VERYSILENT /SUPPRESSMSGBOXES
         expect "host uninstall, $variant" "exit=0" "$(cat "$work/uninstall.txt")"
         expect "host results, $variant" "$(cat "$here/expected.txt")" \
             "$(sed '1s/^\xEF\xBB\xBF//' "$work/results.txt" | tr -d '\r')"
