@@ -1,9 +1,14 @@
 #!/bin/sh
 # The worked installer examples/nsis/Vantelio.nsi, built around this build's
-# DLL and stand-in configurator and run silently under Wine, each run watched
-# by boxwatcher: its boxes, its exit code, and what the record and the
-# installation folder hold afterwards go to a transcript that is compared
-# with example.expected.
+# DLL, companion and stand-in configurator and run under Wine, each run
+# watched by boxwatcher within a time-out: its exit code, the lines the
+# include logged, what the record and the installation folder hold
+# afterwards, and any copy of the companion left behind go to a transcript
+# that is compared with example.expected. Silent runs (/S) must answer the
+# DLL's boxes themselves, so their watcher answers none and names a box left
+# open at the time-out; interactive runs show each box, which the watcher
+# reads (with its owner) and answers as a person would. The wall time of
+# each run is printed.
 # usage: example.sh BINDIR WORKDIR
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,12 +26,22 @@ cleanup() {
     drop_machine
     rm -rf "$drive_c/Program Files/Tavrosen"
 }
+# $TEMP\VantelioSetup.log, wherever the prefix keeps the user's TEMP.
+setup_logs() { find "$drive_c/users" -name VantelioSetup.log 2>/dev/null; }
 
-# One watched run: its boxes and exit code, then the record and the folder.
+# One watched run: NAME WATCHER-ARGS. Its exit code and log lines, then the
+# record, the folder and any companion left in a temporary folder.
 run() {
+    name=$1
+    shift
     rm -f "$work/boxes.txt"
-    wine_run "$bin/boxwatcher.exe" --timeout 60000 --log "$(winpath "$work/boxes.txt")" "$@" >/dev/null || true
+    setup_logs | while IFS= read -r f; do rm -f "$f"; done
+    start=$(date +%s.%N)
+    wine_run "$bin/boxwatcher.exe" --timeout 30000 --log "$(winpath "$work/boxes.txt")" "$@" >/dev/null || true
+    printf '%-40s %-8s %.1f s\n' "$name" "$(tail -n 1 "$work/boxes.txt")" \
+        "$(echo "$(date +%s.%N) - $start" | bc)" >> "$work/times.txt"
     cat "$work/boxes.txt"
+    setup_logs | while IFS= read -r f; do tr -d '\r' < "$f" | sed 's/^/log: /'; done
     if values=$(record_values); then
         printf '%s\n' "$values" | sed -n 's/^./record: &/p'
     else
@@ -38,56 +53,95 @@ run() {
     else
         echo "folder: none"
     fi
+    find "$drive_c/users" "$drive_c/windows/temp" -iname VTLSilent.dll 2>/dev/null | sed 's/^/companion left: /'
 }
-install() { run -- "$(winpath "$work/VantelioSetup.exe")" /S; }
-uninstall() { run --last -- "$dir\\Uninstall.exe" /S; }
+install() { run "$1" --no-answer -- "$(winpath "$work/${2:-VantelioSetup.exe}")" /S; }
+install_interactive() { run "$1" -- "$(winpath "$work/VantelioSetup.exe")"; }
+uninstall() { run "$1" --no-answer --last -- "$dir\\Uninstall.exe" /S; }
 installed() { (cd "$bin" && wine_run vtlhost.exe IsVTLInstalled) | tr -d '\r' | sed -n 's/.*returned /IsVTLInstalled=/p'; }
 outcome() { mkdir -p "$unix_dir" && printf 'outcome=%s\r\n' "$1" > "$unix_dir/VTLDBConfig.test"; }
-
-# Built in the release layout, so the default paths of the example and of
-# the include are the ones that find the DLL and the configurator.
-rm -rf "$work"
-mkdir -p "$work/release/bin" "$work/release/nsis" "$work/release/tools"
-cp "$bin/VTLSetup.dll" "$work/release/bin/"
-cp "$bin/VTLDBConfig.exe" "$work/release/tools/"
-cp "$top/nsis/VTLSetup.nsh" "$work/release/nsis/"
-cp -R "$top/examples" "$work/release/"
-makensis -V2 -WX -DWEB_ACCOUNT=Users "-DOUTFILE=$work/VantelioSetup.exe" "$work/release/examples/nsis/Vantelio.nsi"
-cleanup
-trap cleanup EXIT
-prerequisites
-
-{
-    # Wine keeps no access lists to read back: a failed grant shows its box
-    # and rolls back, so exit 0 without a box is the grant's 0.
-    echo "== install on a machine with every prerequisite"
-    install
-    installed
-    echo "configurator received: $(cat "$unix_dir/VTLDBConfig.received")"
-
-    echo "== uninstall, the configurator failing"
-    outcome failure
-    uninstall
-    echo "configurator received: $(cat "$unix_dir/VTLDBConfig.received")"
-
-    echo "== uninstall, the configurator succeeding"
-    rm "$unix_dir/VTLDBConfig.test"
-    uninstall
-
-    echo "== install over a newer version"
+newer_installed() {
     mkdir -p "$unix_dir"
     : > "$unix_dir/Web.config"
     : > "$unix_dir/DbConfigure"
     reg_set "$key" VTL_Install_Path "$dir"
     reg_set "$key" VTL_Version 3.3.5
-    install
+}
+
+# Built in the release layout, so the default paths of the example and of
+# the include are the ones that find the DLL, the companion and the
+# configurator. A second build grants an account that does not exist.
+rm -rf "$work"
+mkdir -p "$work/release/bin" "$work/release/nsis" "$work/release/tools"
+cp "$bin/VTLSetup.dll" "$bin/VTLSilent.dll" "$work/release/bin/"
+cp "$bin/VTLDBConfig.exe" "$work/release/tools/"
+cp "$top/nsis/VTLSetup.nsh" "$work/release/nsis/"
+cp -R "$top/examples" "$work/release/"
+makensis -V2 -WX -DWEB_ACCOUNT=Users "-DOUTFILE=$work/VantelioSetup.exe" "$work/release/examples/nsis/Vantelio.nsi"
+makensis -V2 -WX "-DWEB_ACCOUNT=No such account" "-DOUTFILE=$work/NoAccountSetup.exe" \
+    "$work/release/examples/nsis/Vantelio.nsi"
+cleanup
+trap cleanup EXIT
+prerequisites
+
+{
+    # Wine keeps no access lists to read back: a failed grant rolls back,
+    # so exit 0 without a log line is the grant's 0.
+    echo "== install on a machine with every prerequisite"
+    install install
+    installed
+    echo "configurator received: $(cat "$unix_dir/VTLDBConfig.received")"
+
+    echo "== uninstall, the configurator failing"
+    outcome failure
+    uninstall "uninstall, configurator failing"
+    echo "configurator received: $(cat "$unix_dir/VTLDBConfig.received")"
+
+    echo "== uninstall without a record"
+    reg_drop 'HKLM\Software\Tavrosen'
+    uninstall "uninstall, no record"
+
+    echo "== uninstall, the configurator missing"
+    reg_set "$key" VTL_Install_Path "$dir"
+    reg_set "$key" VTL_Version 3.3.4
+    rm "$unix_dir/VTLDBConfig.exe" "$unix_dir/VTLDBConfig.test"
+    uninstall "uninstall, configurator missing"
+
+    echo "== uninstall, the configurator succeeding"
+    cp "$bin/VTLDBConfig.exe" "$unix_dir/"
+    uninstall uninstall
+
+    echo "== install over a newer version"
+    newer_installed
+    install "install over 3.3.5"
     cleanup
     prerequisites
 
     echo "== install, the configurator failing"
     outcome failure
-    install
+    install "install, configurator failing"
+
+    echo "== install, the grant failing"
+    install "install, unknown account" NoAccountSetup.exe
+
+    for missing in 'SYSTEM\CurrentControlSet\Services\W3SVC' 'Software\Microsoft\.NETFramework' \
+        'Software\Microsoft\DataAccess'; do
+        echo "== install without $missing"
+        reg_drop "HKLM\\$missing"
+        install "install without ${missing##*\\}"
+        prerequisites
+    done
+
+    echo "== interactive: install without IIS"
+    reg_drop 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'
+    install_interactive "interactive, no IIS"
+    prerequisites
+
+    echo "== interactive: install over a newer version"
+    newer_installed
+    install_interactive "interactive, over 3.3.5"
 } > "$work/transcript.txt"
 
+cat "$work/times.txt"
 diff -u "$here/example.expected" "$work/transcript.txt"
 echo "nsis example: every run as expected"

@@ -79,6 +79,9 @@ BOOL CALLBACK on_window(HWND h, LPARAM param) {
     GetWindowThreadProcessId(h, &pid);
     if (watch->processes != nullptr && watch->processes->count(pid) == 0) return TRUE;
     if (watch->answered->count(h) != 0) return TRUE;
+    // Only what is shown: an installer's own dialog before it appears is not
+    // a box (NSIS's main window is a #32770 too).
+    if (!IsWindowVisible(h)) return TRUE;
     // A box seen while it is still being built has no text yet: next round.
     if (window_text(h).empty() || box_text(h).empty()) return TRUE;
     log_line(watch->prefix + describe(h));
