@@ -35,10 +35,20 @@ compile() {
 watch() {
     name=$1
     shift
-    rm -f "$work/$name.raw"
+    rm -f "$work/$name.raw" "$work/$name.log"
+    start=$(date +%s.%N)
     VTL_WINE_TIMEOUT=150 wine_run "$bin/boxwatcher.exe" --log "$(winpath "$work/$name.raw")" --timeout 60000 \
         "$@" >/dev/null 2>&1 || true
     tr -d '\r' <"$work/$name.raw" | iconv -f CP1252 -t UTF-8 >"$work/$name.txt"
+    printf '%-28s %-8s %.1f s\n' "$name" "$(tail -n 1 "$work/$name.txt")" \
+        "$(echo "$(date +%s.%N) - $start" | bc)" >>"$work/times.txt"
+}
+
+# The include's own lines in Setup's log $work/NAME.log (UTF-8), after their
+# time stamps, or "(none)". (Setup may quote them again in lines of its own.)
+logged() {
+    { tr -d '\r' <"$work/$1.log" | sed -n 's/^[0-9][0-9-]* [0-9:.]*  *\(VTLSetup: \)/\1/p'; } 2>/dev/null |
+        grep . || echo "(none)"
 }
 
 # Copies of the companion left in a temporary folder, or "(none)".
@@ -127,17 +137,25 @@ example() {
 VTLDBConfig.exe
 VTLDBConfig.received
 VTLSetup.dll
+VTLSilent.dll
 Web.config
 bin
 bin/Vantelio.dll
 unins000.dat
 unins000.exe"
     prerequisites
+    # Silent runs: the include answers the DLL's boxes and logs them, and
+    # the watcher answers none (a box left open is named at its time-out).
+    quiet="--no-answer --"
+    silent="/VERYSILENT /SUPPRESSMSGBOXES"
+    key='HKLM\Software\Tavrosen\Vantelio'
 
     # 1. A machine with every prerequisite.
-    watch install -- "$setup" /VERYSILENT /SUPPRESSMSGBOXES "/LOG=$(winpath "$work/install.log")"
+    watch install $quiet "$setup" $silent "/LOG=$(winpath "$work/install.log")"
     report "install" install "$app"
     expect "install" "exit=0" "$(cat "$work/install.txt")"
+    expect "install: no box, no companion left" "(none)
+(none)" "$(logged install; leftover)"
     expect "install: record" 'VTL_Install_Path=C:\Program Files\Tavrosen\Vantelio
 VTL_Version=3.3.4' "$(record)"
     expect "install: folder" "$installed" "$(listing "$app")"
@@ -150,31 +168,65 @@ Database configured: 1" "$(grep -a -o 'SetDirAccess for.*\|Database configured.*
 
     # 2. Uninstall with the configurator failing: nothing goes.
     printf 'outcome=failure\r\n' >"$app/VTLDBConfig.test"
-    watch uninstall-failing --last -- "$unins" /VERYSILENT /SUPPRESSMSGBOXES
+    watch uninstall-failing --last $quiet "$unins" $silent
     report "uninstall, the configurator failing" uninstall-failing "$app"
     expect "uninstall failing" "exit=1" "$(cat "$work/uninstall-failing.txt")"
     expect "uninstall failing: record" 'VTL_Install_Path=C:\Program Files\Tavrosen\Vantelio
 VTL_Version=3.3.4' "$(record)"
     expect "uninstall failing: folder" "$(printf '%s\nVTLDBConfig.test' "$installed" | sort)" "$(listing "$app")"
 
+    # 2b. Uninstall without a record: the DLL's box answered and logged,
+    # everything kept.
+    reg_drop 'HKLM\Software\Tavrosen'
+    watch uninstall-no-record --last $quiet "$unins" $silent "/LOG=$(winpath "$work/uninstall-no-record.log")"
+    report "uninstall without a record" uninstall-no-record "$app"
+    expect "uninstall without a record" "exit=1
+VTLSetup: VTLUnInstall showed \"Tavrosen Vantelio\": \"Installation directory cannot be found, the uninstall will be canceled.\"
+(none)" "$(cat "$work/uninstall-no-record.txt"; logged uninstall-no-record; record)"
+    expect "uninstall without a record: folder" "$(printf '%s\nVTLDBConfig.test' "$installed" | sort)" "$(listing "$app")"
+
+    # 2c. The configurator missing: the shell's box and the DLL's, both
+    # answered and logged, everything kept.
+    reg_set "$key" VTL_Install_Path 'C:\Program Files\Tavrosen\Vantelio'
+    reg_set "$key" VTL_Version 3.3.4
+    rm "$app/VTLDBConfig.exe" "$app/VTLDBConfig.test"
+    watch uninstall-no-configurator --last $quiet "$unins" $silent \
+        "/LOG=$(winpath "$work/uninstall-no-configurator.log")"
+    report "uninstall, the configurator missing" uninstall-no-configurator "$app"
+    expect "uninstall, the configurator missing" 'exit=1
+VTLSetup: VTLUnInstall showed "Error": "File not found.\n"
+VTLSetup: VTLUnInstall showed "Tavrosen Vantelio": "Error :calling VTLDBConfig.exe failed. \nSystem error code: 0."
+VTL_Install_Path=C:\Program Files\Tavrosen\Vantelio
+VTL_Version=3.3.4' "$(cat "$work/uninstall-no-configurator.txt"; logged uninstall-no-configurator; record)"
+    expect "uninstall, the configurator missing: folder" "$(printf '%s\n' "$installed" | grep -v '^VTLDBConfig.exe$')" \
+        "$(listing "$app")"
+    cp "$bin/VTLDBConfig.exe" "$app/"
+
     # 3. Uninstall with the configurator succeeding: record, marker, folder gone.
     printf 'outcome=success\r\n' >"$app/VTLDBConfig.test"
-    watch uninstall --last -- "$unins" /VERYSILENT /SUPPRESSMSGBOXES
+    watch uninstall --last $quiet "$unins" $silent
     report "uninstall" uninstall "$app"
     expect "uninstall" "exit=0" "$(cat "$work/uninstall.txt")"
     expect "uninstall: record" "(none)" "$(record)"
     expect "uninstall: folder" "(none)" "$(listing "$app")"
 
-    # 4. A newer version installed: refused at the start, nothing changed.
+    # 4. A newer version installed: refused before any file, nothing
+    # changed; then the same interactively, where the box shows, owned by
+    # the wizard, as it always did.
+    newer_text="Newly version of Tavrosen Vantelio has already been installed. The installation will be canceled."
     mkdir -p "$old"
     : >"$old/DbConfigure"
     : >"$old/Web.config"
-    reg_set 'HKLM\Software\Tavrosen\Vantelio' VTL_Install_Path 'C:\Old Vantelio'
-    reg_set 'HKLM\Software\Tavrosen\Vantelio' VTL_Version 3.4.0
-    watch newer -- "$setup" /VERYSILENT /SUPPRESSMSGBOXES
+    reg_set "$key" VTL_Install_Path 'C:\Old Vantelio'
+    reg_set "$key" VTL_Version 3.4.0
+    watch newer $quiet "$setup" $silent "/LOG=$(winpath "$work/newer.log")"
     report "install over 3.4.0" newer "$app"
-    expect "newer" "box owner=TWizardForm|caption=Tavrosen Vantelio|text=Newly version of Tavrosen Vantelio has already been installed. The installation will be canceled.
-exit=1" "$(cat "$work/newer.txt")"
+    expect "newer" "exit=3
+VTLSetup: CheckEnvironment showed \"Tavrosen Vantelio\": \"$newer_text\"
+(none)" "$(cat "$work/newer.txt"; logged newer; leftover)"
+    watch newer-interactive -- "$setup"
+    expect "newer, interactive" "box owner=TWizardForm|caption=Tavrosen Vantelio|text=$newer_text
+exit=1" "$(cat "$work/newer-interactive.txt")"
     expect "newer: record" 'VTL_Install_Path=C:\Old Vantelio
 VTL_Version=3.4.0' "$(record)"
     expect "newer: folders" "(none)
@@ -183,11 +235,32 @@ Web.config" "$(listing "$app"; listing "$old")"
     rm -rf "$old"
     reg_drop 'HKLM\Software\Tavrosen'
 
+    # 4b. Each prerequisite missing: refused before any file, the DLL's text
+    # in the log; without IIS interactively too, the box shown as before.
+    for missing in 'SYSTEM\CurrentControlSet\Services\W3SVC|IIS 5 or later' \
+        'Software\Microsoft\.NETFramework|Microsoft.NET Framework 2.0' \
+        'Software\Microsoft\DataAccess|MDAC 2.6 or later'; do
+        reg_drop "HKLM\\${missing%|*}"
+        watch missing $quiet "$setup" $silent "/LOG=$(winpath "$work/missing.log")"
+        report "install without ${missing%|*}" missing "$app"
+        expect "without ${missing%|*}" "exit=7
+VTLSetup: CheckEnvironment showed \"Tavrosen Vantelio\": \"${missing#*|} cannot be found. Please install first!\"
+(none)
+(none)
+(none)" "$(cat "$work/missing.txt"; logged missing; record; listing "$app"; leftover)"
+        if [ "${missing%%|*}" = 'SYSTEM\CurrentControlSet\Services\W3SVC' ]; then
+            watch missing-interactive -- "$setup"
+            expect "without IIS, interactive" "box owner=TWizardForm|caption=Tavrosen Vantelio|text=IIS 5 or later cannot be found. Please install first!
+exit=1" "$(cat "$work/missing-interactive.txt")"
+        fi
+        prerequisites
+    done
+
     # 5. The configurator fails during the install: rolled back, and what was
     # in the folder before (the test's setting) stays.
     mkdir -p "$app"
     printf 'outcome=failure\r\n' >"$app/VTLDBConfig.test"
-    watch rollback -- "$setup" /VERYSILENT /SUPPRESSMSGBOXES
+    watch rollback $quiet "$setup" $silent
     report "install, the configurator failing" rollback "$app"
     expect "rollback" "exit=4" "$(cat "$work/rollback.txt")"
     expect "rollback: record" "(none)" "$(record)"
@@ -196,6 +269,18 @@ Web.config" "$(listing "$app"; listing "$old")"
         "$(wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1' \
             >/dev/null 2>&1 && echo present || echo absent)"
 
+    # 5b. The grant fails (an account that does not exist): rolled back, the
+    # DLL's box answered and logged.
+    rm -rf "$app"
+    compile "/DWebAccount=No such account" /FNoAccountSetup "$(winpath "$top/examples/inno/Vantelio.iss")"
+    watch no-account $quiet "$(winpath "$work/NoAccountSetup.exe")" $silent "/LOG=$(winpath "$work/no-account.log")"
+    report "install, the grant failing" no-account "$app"
+    expect "grant failing" 'exit=4
+VTLSetup: SetDirAccess showed "Tavrosen Vantelio": "No such accountcan not be found! Granting permissions on local folders Failed."
+(none)
+(none)
+(none)' "$(cat "$work/no-account.txt"; logged no-account; record; listing "$app"; leftover)"
+
     clean 'Tavrosen Vantelio' "$drive_c/Program Files/Tavrosen"
 
     # 6. Built for 64-bit install mode. In this 32-bit prefix Setup installs
@@ -203,12 +288,12 @@ Web.config" "$(listing "$app"; listing "$old")"
     # view, where the DLL reads it.
     compile /DWebAccount=Users /DInstallIn64BitMode=1 /FVantelioSetup64 "$(winpath "$top/examples/inno/Vantelio.iss")"
     prerequisites
-    watch install64 -- "$(winpath "$work/VantelioSetup64.exe")" /VERYSILENT /SUPPRESSMSGBOXES
+    watch install64 $quiet "$(winpath "$work/VantelioSetup64.exe")" $silent
     report "install, built for 64-bit mode" install64 "$app"
     expect "install64" "exit=0" "$(cat "$work/install64.txt")"
     expect "install64: record" 'VTL_Install_Path=C:\Program Files\Tavrosen\Vantelio
 VTL_Version=3.3.4' "$(record)"
-    watch uninstall64 --last -- "$unins" /VERYSILENT /SUPPRESSMSGBOXES
+    watch uninstall64 --last $quiet "$unins" $silent
     expect "uninstall64" "exit=0
 (none)
 (none)" "$(cat "$work/uninstall64.txt"; record; listing "$app")"
@@ -216,5 +301,6 @@ VTL_Version=3.3.4' "$(record)"
 }
 
 "$mode"
+cat "$work/times.txt"
 [ "$failed" -eq 0 ] || exit 1
 echo "inno $mode: every run as expected"
