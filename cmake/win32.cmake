@@ -65,19 +65,22 @@ if(NOT MINGW)
 endif()
 enable_language(ASM)
 
-add_library(boxwatch STATIC tools/boxwatch/boxwatch.cpp)
-target_include_directories(boxwatch PUBLIC ${PROJECT_SOURCE_DIR})
+# The in-thread box hook: the tests and vtlhost read and answer the boxes
+# shown on their own thread with it.
+add_library(boxhook STATIC tools/boxhook/boxhook.cpp)
+target_include_directories(boxhook PUBLIC ${PROJECT_SOURCE_DIR})
 
 add_executable(vtlhost tools/vtlhost/vtlhost.cpp)
-target_link_libraries(vtlhost PRIVATE boxwatch)
-# Both stand-ins ship in the release zip: stripped, and without link time.
+target_link_libraries(vtlhost PRIVATE boxhook)
+# The stand-ins ship in the release zip: stripped, and without link time.
 target_link_options(vtlhost PRIVATE -static -s -Wl,--no-insert-timestamp)
 add_dependencies(vtlhost VTLSetup)
 
-# Runs an installer and reads and answers the boxes its processes show.
+# Runs an installer and reads and answers the boxes its processes show. It
+# ships in the release zip too: stripped, and without link time.
 add_executable(boxwatcher tools/boxwatcher/boxwatcher.cpp)
-target_link_libraries(boxwatcher PRIVATE boxwatch)
-target_link_options(boxwatcher PRIVATE -static)
+target_link_libraries(boxwatcher PRIVATE boxhook)
+target_link_options(boxwatcher PRIVATE -static -s -Wl,--no-insert-timestamp)
 
 # The stand-in database configurator, a windowless program like the real one.
 add_executable(VTLDBConfig tools/vtldbconfig/vtldbconfig.cpp)
@@ -125,6 +128,14 @@ if(EXISTS ${ISCC})
     endforeach()
 endif()
 
+# The release zip as an author unpacks it: both examples build from it, and
+# the boxwatcher it ships watches them.
+if(MAKENSIS AND EXISTS ${ISCC})
+    add_test(NAME release_kit COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/kit.sh ${PROJECT_BINARY_DIR} ${ISCC}
+        ${PROJECT_BINARY_DIR}/release_kit)
+    set_tests_properties(release_kit PROPERTIES TIMEOUT 600)
+endif()
+
 # GoogleTest for the test programs, linked statically: under Wine a test
 # program finds no MinGW runtime DLLs.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -139,7 +150,7 @@ add_subdirectory(${GTEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL)
 file(GLOB WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/win32/*.cpp tests/win32/*.S)
 add_executable(win32_tests ${WIN32_TEST_SOURCES})
 target_include_directories(win32_tests PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(win32_tests PRIVATE boxwatch gtest_main ole32)
+target_link_libraries(win32_tests PRIVATE boxhook gtest_main ole32)
 target_link_options(win32_tests PRIVATE -static)
 add_dependencies(win32_tests VTLSetup VTLSilent VTLDBConfig)
 add_test(NAME win32 COMMAND win32_tests --gtest_color=no --gtest_filter=-CodePage932.*:Soak.*)

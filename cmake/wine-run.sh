@@ -4,7 +4,8 @@
 here=$(cd "$(dirname "$0")" && pwd)
 : "${VTL_WINEPREFIX:=$here/../build/wineprefix}"
 export WINEPREFIX="$VTL_WINEPREFIX"
-export WINEDEBUG=-all
+# VTL_WINEDEBUG: channels a test reads (a relay trace, say); none otherwise.
+export WINEDEBUG="${VTL_WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="winedbg.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 unset DISPLAY WAYLAND_DISPLAY
 exec timeout "${VTL_WINE_TIMEOUT:-600}" wine "$@"

@@ -5,7 +5,7 @@
 # README and SHA256SUMS. Without SIGN_PFX the zip depends only on the commit:
 # fixed order, one fixed time, no extra attributes.
 # usage: dist.sh WIN32_BUILD_DIR OUT_DIR
-#   SIGN_PFX, SIGN_PASSWORD_FILE: sign the DLL and the two programs first
+#   SIGN_PFX, SIGN_PASSWORD_FILE: sign the DLL and the programs first
 #   SIGN_TIMESTAMP_URL: and time-stamp the signatures there
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,7 +50,7 @@ done
 
 if [ -n "${SIGN_PFX:-}" ]; then
     [ -n "${SIGN_PASSWORD_FILE:-}" ] || fail "SIGN_PFX needs SIGN_PASSWORD_FILE"
-    # Every image among them: the DLL and the two programs.
+    # Every image among them: the DLL and the programs.
     set --
     while read -r from to; do
         case $to in *.dll | *.exe) set -- "$@" "$root/$to" ;; esac

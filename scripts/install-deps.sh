@@ -7,7 +7,7 @@
 # A machine that has everything returns at once.
 set -eu
 packages="make cmake g++ g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 googletest locales nsis
-clang libclang-rt-14-dev lld llvm clang-tidy cppcheck osslsigncode openssl zip
+clang libclang-rt-14-dev lld llvm clang-tidy cppcheck osslsigncode openssl zip unzip
 wine64 msitools wixl"
 
 missing=""

@@ -30,3 +30,28 @@ record_values() {
     _record=$(wine_run reg query 'HKLM\Software\Tavrosen\Vantelio' 2>/dev/null) || return 1
     printf '%s\n' "$_record" | tr -d '\r' | sed -n 's/^ *\([^ ]*\) *REG_SZ *\(.*\)$/\1=\2/p'
 }
+
+# A key's text and number values as name=value lines, in the 32-bit view
+# (numbers as reg prints them, 0x1); fails when there is no such key.
+reg_values() {
+    _values=$(wine_run reg query "$1" /reg:32 2>/dev/null) || return 1
+    printf '%s\n' "$_values" | tr -d '\r' |
+        sed -n 's/^    \(.*\)    REG_\(SZ\|DWORD\)    \(.*\)$/\1=\3/p'
+}
+
+# The folders a run handed to SetNamedSecurityInfoA, the call that writes an
+# access list (Wine keeps none on files to read back): trace_grants on, the
+# runs with their stderr in files, trace_grants off; granted FILE then
+# prints one folder a line.
+trace_grants() {
+    if [ "$1" = on ]; then
+        reg_set 'HKCU\Software\Wine\Debug' RelayInclude advapi32.SetNamedSecurityInfoA
+        export VTL_WINEDEBUG=-all,+relay
+    else
+        unset VTL_WINEDEBUG
+        wine_run reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null 2>&1 || true
+    fi
+}
+granted() {
+    sed -n 's/^.*:Call advapi32\.SetNamedSecurityInfoA([0-9a-f]* "\(.*\)",[0-9a-f]*,.*$/\1/p' "$1" | sed 's/\\\\/\\/g'
+}

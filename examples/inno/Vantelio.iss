@@ -3,12 +3,14 @@
 ;   start      the prerequisites and the installed version are checked;
 ;              a refusal ends Setup (exit code 7 or 3 when silent, below)
 ;   install    the site and the database configurator go into the
-;              installation folder, which is recorded and opened to the web
-;              server's account; the configurator sets up the database and
-;              its report decides: success records the version, failure
-;              undoes the installation (exit code 4)
-;   uninstall  the configurator removes the database; only then do the files
-;              and the folder go, otherwise everything stays (exit code 1)
+;              installation folder, which is recorded; its data folder
+;              App_Data is opened to the web server's account; the
+;              configurator sets up the database and its report decides:
+;              success records the version, failure undoes the installation
+;              (exit code 4). Setup registers it in Programs and Features.
+;   uninstall  the configurator removes the database; only then do the files,
+;              the folder and the registration go, otherwise everything
+;              stays (exit code 1)
 ;
 ; Exit codes (the table is in the guide), within what Inno Setup lets a
 ; script choose:
@@ -26,7 +28,7 @@
 ; Every define below may also be given on the command line (/DWebAccount=...);
 ; /DInstallIn64BitMode=1 installs in 64-bit mode on 64-bit Windows.
 
-; The web server's account, given full access to the site.
+; The web server's account, given full access to the site's data folder.
 #ifndef WebAccount
   #define WebAccount "IIS_IUSRS"
 #endif
@@ -49,6 +51,9 @@ AppId={#AppId}
 AppName=Tavrosen Vantelio
 AppVersion={#AppVersion}
 AppPublisher=Tavrosen
+; Programs and Features shows the name alone; Setup writes DisplayVersion,
+; Publisher, the uninstall commands and NoModify/NoRepair itself.
+UninstallDisplayName=Tavrosen Vantelio
 DefaultDirName={autopf}\Tavrosen\Vantelio
 DisableProgramGroupPage=yes
 PrivilegesRequired=admin
@@ -67,9 +72,17 @@ Source: "..\site\Web.config"; DestDir: "{app}"
 Source: "..\site\bin\*"; DestDir: "{app}\bin"
 Source: "{#VTLConfigurator}"; DestDir: "{app}"
 
+[Dirs]
+; The one folder the web server may change. Not {app}: it holds the
+; uninstaller, VTLDBConfig.exe and VTLSetup.dll, which every uninstall runs
+; elevated, and full access there would let the web account replace them.
+Name: "{app}\App_Data"
+
 [UninstallDelete]
-; What the stand-in configurator leaves beside itself.
+; What the stand-in configurator leaves beside itself, and what the site
+; wrote into its data folder.
 Type: files; Name: "{app}\VTLDBConfig.*"
+Type: filesandordirs; Name: "{app}\App_Data"
 
 [Code]
 var
@@ -101,8 +114,9 @@ begin
   Result := MissingPrerequisite;
 end;
 
-{ Records the folder, opens it to the web server and has the configurator
-  set up the database; it reports through the record, read by CheckResult. }
+{ Records the folder, opens its data folder to the web server and has the
+  configurator set up the database; it reports through the record, read by
+  CheckResult. }
 function Configure(const App: String): Boolean;
 var
   ExitCode: Integer;
@@ -110,7 +124,7 @@ begin
   Result := False;
   if VTLSetProductInfo(App) <> 1 then
     Exit;
-  ExitCode := VTLSetDirAccess(App, '{#WebAccount}');
+  ExitCode := VTLSetDirAccess(App + '\App_Data', '{#WebAccount}');
   Log(Format('SetDirAccess for {#WebAccount}: %d', [ExitCode]));
   if ExitCode <> 0 then
     Exit;
@@ -126,6 +140,7 @@ end;
 procedure RollBack(const App: String);
 begin
   DelTree(App + '\bin', True, True, True);
+  DelTree(App + '\App_Data', True, True, True);
   DeleteFile(App + '\Web.config');
   DeleteFile(App + '\VTLDBConfig.exe');
   DeleteFile(App + '\VTLDBConfig.received');

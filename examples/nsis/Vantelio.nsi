@@ -2,9 +2,11 @@
 ; VTLSetup.nsh. Build with: makensis Vantelio.nsi
 ;
 ;   install:   check the machine, copy the site and the database configurator,
-;              record the folder, grant the web server's account, configure
-;              the database, record the version; any failure rolls back
+;              record the folder, grant the web server's account its data
+;              folder, configure the database, record the version, register
+;              in Programs and Features; any failure rolls back
 ;   uninstall: remove the database through the configurator, then the files
+;              and the registration
 ;
 ; Exit codes (the table is in the guide):
 ;   0  installed, or removed
@@ -31,6 +33,8 @@
   !define OUTFILE "VantelioSetup.exe"
 !endif
 !define VERSION "3.3.4"
+; Programs and Features: the uninstaller's registration.
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio"
 
 Unicode true
 Name "Tavrosen Vantelio"
@@ -83,6 +87,7 @@ FunctionEnd
 ; itself. The DLL is not among them: it runs from $PLUGINSDIR.
 !macro RemoveFiles
   SetOutPath "$TEMP"            ; the current folder could not be removed
+  RMDir /r "$INSTDIR\App_Data"
   Delete "$INSTDIR\Web.config"
   Delete "$INSTDIR\bin\Vantelio.dll"
   RMDir "$INSTDIR\bin"
@@ -93,12 +98,16 @@ FunctionEnd
 
 Function Rollback
   !insertmacro RemoveFiles
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
   ${VTLClearProductInfo} $0
   SetErrorLevel 4
   Abort "Vantelio could not be installed; nothing was left behind."
 FunctionEnd
 
 Section
+  ; The DLL reads and writes the 32-bit registry view, also on 64-bit
+  ; Windows: so does everything here (never SetRegView 64).
+  SetRegView 32
   ; IsVTLInstalled looks for Web.config beside DbConfigure, which the
   ; configurator leaves once the database is set up.
   SetOutPath "$INSTDIR"
@@ -107,12 +116,16 @@ Section
   SetOutPath "$INSTDIR\bin"
   File "..\site\bin\Vantelio.dll"
   SetOutPath "$INSTDIR"
+  ; The one folder the web server may change. Not $INSTDIR: it holds the
+  ; uninstaller and VTLDBConfig.exe, which every uninstall runs elevated,
+  ; and full access there would let the web account replace them.
+  CreateDirectory "$INSTDIR\App_Data"
 
   ${VTLSetProductInfo} "$INSTDIR" $0
   ${If} $0 != 1
     Call Rollback
   ${EndIf}
-  ${VTLSetDirAccess} "$INSTDIR" "${WEB_ACCOUNT}" $0   ; a failure was shown
+  ${VTLSetDirAccess} "$INSTDIR\App_Data" "${WEB_ACCOUNT}" $0   ; a failure was shown
   ${If} $0 != 0
     Call Rollback
   ${EndIf}
@@ -126,20 +139,28 @@ Section
     Call Rollback
   ${EndIf}
 
-  ; The DLL reads the version for its upgrade check but never writes it. It
-  ; reads the 32-bit view, also on 64-bit Windows: never SetRegView 64 here.
-  SetRegView 32
+  ; The DLL reads the version for its upgrade check but never writes it.
   WriteRegStr HKLM "Software\Tavrosen\Vantelio" "VTL_Version" "${VERSION}"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Tavrosen Vantelio"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Tavrosen"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
 Section Uninstall
+  SetRegView 32
   ; Runs $INSTDIR\VTLDBConfig.exe and waits for it; on success the record
-  ; and the DbConfigure marker are gone.
+  ; and the DbConfigure marker are gone. On failure everything stays, the
+  ; registration too, so the uninstall can be run again.
   ${VTLUnInstall} $0
   ${If} $0 != 1
     SetErrorLevel 1
     Abort "The database could not be removed; Vantelio stays installed."
   ${EndIf}
   !insertmacro RemoveFiles
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

@@ -38,7 +38,7 @@ watch() {
     rm -f "$work/$name.raw" "$work/$name.log"
     start=$(date +%s.%N)
     VTL_WINE_TIMEOUT=150 wine_run "$bin/boxwatcher.exe" --log "$(winpath "$work/$name.raw")" --timeout 60000 \
-        "$@" >/dev/null 2>&1 || true
+        "$@" >/dev/null 2>"$work/$name.trace" || true
     tr -d '\r' <"$work/$name.raw" | iconv -f CP1252 -t UTF-8 >"$work/$name.txt"
     printf '%-28s %-8s %.1f s\n' "$name" "$(tail -n 1 "$work/$name.txt")" \
         "$(echo "$(date +%s.%N) - $start" | bc)" >>"$work/times.txt"
@@ -64,6 +64,13 @@ record() {
 # The folder's entries below it, one relative path a line, or "(none)".
 listing() {
     if [ -d "$1" ]; then (cd "$1" && find . -mindepth 1 | sed 's|^\./||' | sort); else echo "(none)"; fi
+}
+
+# The worked installer's Programs and Features entry, sorted name=value
+# lines, or "(none)".
+registration() {
+    { reg_values 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1' || true; } |
+        LC_ALL=C sort | grep . || echo "(none)"
 }
 
 expect() {  # WHAT EXPECTED ACTUAL
@@ -133,7 +140,8 @@ example() {
     compile /DWebAccount=Users "$(winpath "$top/examples/inno/Vantelio.iss")"
     setup="$(winpath "$work/VantelioSetup.exe")"
     unins='C:\Program Files\Tavrosen\Vantelio\unins000.exe'
-    installed="DbConfigure
+    installed="App_Data
+DbConfigure
 VTLDBConfig.exe
 VTLDBConfig.received
 VTLSetup.dll
@@ -144,6 +152,8 @@ bin/Vantelio.dll
 unins000.dat
 unins000.exe"
     prerequisites
+    trace_grants on
+    trap 'trace_grants off' EXIT
     # Silent runs: the include answers the DLL's boxes and logs them, and
     # the watcher answers none (a box left open is named at its time-out).
     quiet="--no-answer --"
@@ -163,8 +173,18 @@ VTL_Version=3.3.4' "$(record)"
         "$(sed 's/;;[1-9][0-9]*;;/;;N;;/' "$app/VTLDBConfig.received")"
     expect "install: grant and report" "SetDirAccess for Users: 0
 Database configured: 1" "$(grep -a -o 'SetDirAccess for.*\|Database configured.*' "$work/install.log" | tr -d '\r')"
+    # Wine keeps no access lists to read back: the trace shows the folder.
+    expect "install: granted" 'C:\Program Files\Tavrosen\Vantelio\App_Data' "$(granted "$work/install.trace")"
+    expect "install: Programs and Features" 'DisplayName=Tavrosen Vantelio
+DisplayVersion=3.3.4
+NoModify=0x1
+NoRepair=0x1
+Publisher=Tavrosen
+QuietUninstallString="C:\Program Files\Tavrosen\Vantelio\unins000.exe" /SILENT
+UninstallString="C:\Program Files\Tavrosen\Vantelio\unins000.exe"' \
+        "$(registration | grep -E '^(DisplayName|DisplayVersion|Publisher|UninstallString|QuietUninstallString|NoModify|NoRepair|ModifyPath)=')"
     expect "install: IsVTLInstalled" "returned 1" \
-        "$(wine_run "$bin/vtlhost.exe" --dll "$(winpath "$bin/VTLSetup.dll")" --auto-ok IsVTLInstalled | tr -d '\r' | sed -n 's/^ *//; /returned/p')"
+        "$(wine_run "$bin/vtlhost.exe" --dll "$(winpath "$bin/VTLSetup.dll")" --auto-ok IsVTLInstalled 2>/dev/null | tr -d '\r' | sed -n 's/^ *//; /returned/p')"
 
     # 2. Uninstall with the configurator failing: nothing goes.
     printf 'outcome=failure\r\n' >"$app/VTLDBConfig.test"
@@ -174,6 +194,7 @@ Database configured: 1" "$(grep -a -o 'SetDirAccess for.*\|Database configured.*
     expect "uninstall failing: record" 'VTL_Install_Path=C:\Program Files\Tavrosen\Vantelio
 VTL_Version=3.3.4' "$(record)"
     expect "uninstall failing: folder" "$(printf '%s\nVTLDBConfig.test' "$installed" | sort)" "$(listing "$app")"
+    expect "uninstall failing: registration kept" "DisplayName=Tavrosen Vantelio" "$(registration | grep '^DisplayName=')"
 
     # 2b. Uninstall without a record: the DLL's box answered and logged,
     # everything kept.
@@ -209,6 +230,7 @@ VTL_Version=3.3.4' "$(cat "$work/uninstall-no-configurator.txt"; logged uninstal
     expect "uninstall" "exit=0" "$(cat "$work/uninstall.txt")"
     expect "uninstall: record" "(none)" "$(record)"
     expect "uninstall: folder" "(none)" "$(listing "$app")"
+    expect "uninstall: registration" "(none)" "$(registration)"
 
     # 4. A newer version installed: refused before any file, nothing
     # changed; then the same interactively, where the box shows, owned by
@@ -265,9 +287,8 @@ exit=1" "$(cat "$work/missing-interactive.txt")"
     expect "rollback" "exit=4" "$(cat "$work/rollback.txt")"
     expect "rollback: record" "(none)" "$(record)"
     expect "rollback: folder" "VTLDBConfig.test" "$(listing "$app")"
-    expect "rollback: uninstaller registration" "absent" \
-        "$(wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1' \
-            >/dev/null 2>&1 && echo present || echo absent)"
+    expect "rollback: granted, then undone" 'C:\Program Files\Tavrosen\Vantelio\App_Data' "$(granted "$work/rollback.trace")"
+    expect "rollback: uninstaller registration" "(none)" "$(registration)"
 
     # 5b. The grant fails (an account that does not exist): rolled back, the
     # DLL's box answered and logged.

@@ -2,9 +2,10 @@
 # The worked installer examples/nsis/Vantelio.nsi, built around this build's
 # DLL, companion and stand-in configurator and run under Wine, each run
 # watched by boxwatcher within a time-out: its exit code, the lines the
-# include logged, what the record and the installation folder hold
-# afterwards, and any copy of the companion left behind go to a transcript
-# that is compared with example.expected. Silent runs (/S) must answer the
+# include logged, the folders it granted, what the record, the Programs and
+# Features registration and the installation folder hold afterwards, and any
+# copy of the companion left behind go to a transcript that is compared with
+# example.expected. Silent runs (/S) must answer the
 # DLL's boxes themselves, so their watcher answers none and names a box left
 # open at the time-out; interactive runs show each box, which the watcher
 # reads (with its owner) and answers as a person would. The wall time of
@@ -21,31 +22,41 @@ drive_c="${VTL_WINEPREFIX:-$top/build/wineprefix}/drive_c"
 dir='C:\Program Files\Tavrosen\Vantelio'
 unix_dir="$drive_c/Program Files/Tavrosen/Vantelio"
 key='HKLM\Software\Tavrosen\Vantelio'
+registration='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio'
 . "$top/tests/installer.sh"
 cleanup() {
     drop_machine
+    wine_run reg delete "$registration" /reg:32 /f >/dev/null 2>&1 || true
     rm -rf "$drive_c/Program Files/Tavrosen"
 }
 # $TEMP\VantelioSetup.log, wherever the prefix keeps the user's TEMP.
 setup_logs() { find "$drive_c/users" -name VantelioSetup.log 2>/dev/null; }
 
-# One watched run: NAME WATCHER-ARGS. Its exit code and log lines, then the
-# record, the folder and any companion left in a temporary folder.
+# One watched run: NAME WATCHER-ARGS. Its exit code, log lines and grants,
+# then the record, the registration, the folder and any companion left in a
+# temporary folder.
 run() {
     name=$1
     shift
     rm -f "$work/boxes.txt"
     setup_logs | while IFS= read -r f; do rm -f "$f"; done
     start=$(date +%s.%N)
-    wine_run "$bin/boxwatcher.exe" --timeout 30000 --log "$(winpath "$work/boxes.txt")" "$@" >/dev/null || true
+    wine_run "$bin/boxwatcher.exe" --timeout 30000 --log "$(winpath "$work/boxes.txt")" "$@" \
+        >/dev/null 2>"$work/trace.txt" || true
     printf '%-40s %-8s %.1f s\n' "$name" "$(tail -n 1 "$work/boxes.txt")" \
         "$(echo "$(date +%s.%N) - $start" | bc)" >> "$work/times.txt"
     cat "$work/boxes.txt"
     setup_logs | while IFS= read -r f; do tr -d '\r' < "$f" | sed 's/^/log: /'; done
+    granted "$work/trace.txt" | sed 's/^/granted: /'
     if values=$(record_values); then
         printf '%s\n' "$values" | sed -n 's/^./record: &/p'
     else
         echo "record: none"
+    fi
+    if values=$(reg_values "$registration"); then
+        printf '%s\n' "$values" | LC_ALL=C sort | sed 's/^/registration: /'
+    else
+        echo "registration: none"
     fi
     if [ -d "$unix_dir" ]; then
         echo "folder: $(cd "$unix_dir" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o -printf '%P\n' |
@@ -58,7 +69,7 @@ run() {
 install() { run "$1" --no-answer -- "$(winpath "$work/${2:-VantelioSetup.exe}")" /S; }
 install_interactive() { run "$1" -- "$(winpath "$work/VantelioSetup.exe")"; }
 uninstall() { run "$1" --no-answer --last -- "$dir\\Uninstall.exe" /S; }
-installed() { (cd "$bin" && wine_run vtlhost.exe IsVTLInstalled) | tr -d '\r' | sed -n 's/.*returned /IsVTLInstalled=/p'; }
+installed() { (cd "$bin" && wine_run vtlhost.exe IsVTLInstalled 2>/dev/null) | tr -d '\r' | sed -n 's/.*returned /IsVTLInstalled=/p'; }
 outcome() { mkdir -p "$unix_dir" && printf 'outcome=%s\r\n' "$1" > "$unix_dir/VTLDBConfig.test"; }
 newer_installed() {
     mkdir -p "$unix_dir"
@@ -81,12 +92,13 @@ makensis -V2 -WX -DWEB_ACCOUNT=Users "-DOUTFILE=$work/VantelioSetup.exe" "$work/
 makensis -V2 -WX "-DWEB_ACCOUNT=No such account" "-DOUTFILE=$work/NoAccountSetup.exe" \
     "$work/release/examples/nsis/Vantelio.nsi"
 cleanup
-trap cleanup EXIT
+trap 'cleanup; trace_grants off' EXIT
+trace_grants on
 prerequisites
 
 {
-    # Wine keeps no access lists to read back: a failed grant rolls back,
-    # so exit 0 without a log line is the grant's 0.
+    # Wine keeps no access lists to read back: the trace shows the one folder
+    # granted, and a failed grant is logged and rolls back.
     echo "== install on a machine with every prerequisite"
     install install
     installed

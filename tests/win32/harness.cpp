@@ -177,12 +177,12 @@ void set_key_read_only(const char* path, bool read_only) {
 void VtlTest::SetUp() {
     ASSERT_NE(vtl_module(), nullptr) << "VTLSetup.dll not loaded";
     delete_tree(kVendorKey);
-    ASSERT_TRUE(boxwatch_start());
+    ASSERT_TRUE(boxhook_start());
 }
 
 void VtlTest::TearDown() {
-    boxwatch_stop();
-    EXPECT_TRUE(boxwatch_take().empty()) << "a message box no test expected";
+    boxhook_stop();
+    EXPECT_TRUE(boxhook_take().empty()) << "a message box no test expected";
     delete_tree(kVendorKey);
 }
 

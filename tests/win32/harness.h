@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/boxwatch/boxwatch.h"
+#include "tools/boxhook/boxhook.h"
 
 extern "C" int call_counting(void* fn, int count, const unsigned* args, int* result);
 
@@ -65,7 +65,7 @@ class VtlTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    std::vector<SeenBox> boxes() { return boxwatch_take(); }
+    std::vector<SeenBox> boxes() { return boxhook_take(); }
     // Exactly one box since the last look: this text and owner, our caption.
     void expect_one_box(const std::string& text, HWND owner);
 };

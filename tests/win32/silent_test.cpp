@@ -62,7 +62,7 @@ class Silent : public VtlTest {
 protected:
     void SetUp() override {
         VtlTest::SetUp();
-        boxwatch_stop();
+        boxhook_stop();
         g_fallback_answers = 0;
         timer_ = SetTimer(nullptr, 0, 1000, fallback);
         path_ = beside_tests(L"VTLSilent.dll");

@@ -26,7 +26,7 @@
 #include <set>
 #include <string>
 
-#include "tools/boxwatch/boxwatch.h"
+#include "tools/boxhook/boxhook.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/boxwatch/boxwatch.h"
+#include "tools/boxhook/boxhook.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         hwnd = CreateWindowExA(0, "STATIC", "vtlhost", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
                                nullptr, nullptr);
     }
-    if (auto_ok) boxwatch_start(print_box);
+    if (auto_ok) boxhook_start(print_box);
 
     std::printf("%s(", name);
     int result = 0;
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (auto_ok) boxwatch_stop();
+    if (auto_ok) boxhook_stop();
     std::printf("  returned %d\n", result);
     if (hwnd != nullptr && own_window) DestroyWindow(hwnd);
     FreeLibrary(module);

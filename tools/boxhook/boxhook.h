@@ -15,10 +15,10 @@ struct SeenBox {
 
 // Installs a thread-local CBT hook. Each box is recorded, handed to on_box
 // when given, and closed with OK.
-bool boxwatch_start(void (*on_box)(const SeenBox&) = nullptr);
-void boxwatch_stop();
+bool boxhook_start(void (*on_box)(const SeenBox&) = nullptr);
+void boxhook_stop();
 // The boxes seen since the last call.
-std::vector<SeenBox> boxwatch_take();
+std::vector<SeenBox> boxhook_take();
 
 // A window's caption, and a message box's text (empty while the box is still
 // being built); for boxes of this process or another.

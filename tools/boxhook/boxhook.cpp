@@ -1,4 +1,4 @@
-#include "tools/boxwatch/boxwatch.h"
+#include "tools/boxhook/boxhook.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ std::string box_text(HWND box) {
     return text;
 }
 
-bool boxwatch_start(void (*on_box)(const SeenBox&)) {
+bool boxhook_start(void (*on_box)(const SeenBox&)) {
     g_on_box = on_box;
     g_seen.clear();
     g_closed.clear();
@@ -66,13 +66,13 @@ bool boxwatch_start(void (*on_box)(const SeenBox&)) {
     return g_hook != nullptr;
 }
 
-void boxwatch_stop() {
+void boxhook_stop() {
     if (g_hook != nullptr) UnhookWindowsHookEx(g_hook);
     g_hook = nullptr;
     g_on_box = nullptr;
 }
 
-std::vector<SeenBox> boxwatch_take() {
+std::vector<SeenBox> boxhook_take() {
     std::vector<SeenBox> seen;
     seen.swap(g_seen);
     return seen;
