@@ -21,7 +21,7 @@ name=VTLSetup-$version
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2>/dev/null || true)}
 [ -n "$epoch" ] || fail "not a git checkout: set SOURCE_DATE_EPOCH"
 
-for f in nsis/VTLSetup.nsh inno/VTLSetup.iss include/VTLSetup.h dist/README.md; do
+for f in nsis/VTLSetup.nsh inno/VTLSetup.iss include/VTLSetup.h include/VTLSilent.h dist/README.md; do
     [ -f "$src/$f" ] || fail "missing $f"
 done
 built=$(grep -v '^#' "$src/dist/built-files")
@@ -39,7 +39,7 @@ echo "$built" | while read -r from to; do
     mkdir -p "$root/$(dirname "$to")"
     cp "$build/$from" "$root/$to"
 done
-cp "$src/include/VTLSetup.h" "$root/include/"
+cp "$src/include/VTLSetup.h" "$src/include/VTLSilent.h" "$root/include/"
 cp "$src/nsis/VTLSetup.nsh" "$root/nsis/"
 cp "$src/inno/VTLSetup.iss" "$root/inno/"
 cp "$src/dist/README.md" "$root/"
