@@ -104,14 +104,14 @@ echo
 echo "VTLSetup.dll demo: the folder permission grant"
 site="$drive_c/Sites/Vantelio"
 rm -rf "$drive_c/Sites"
-mkdir -p "$site/bin" && touch "$site/Web.config" "$site/bin/Vantelio.dll"
+mkdir -p "$site/bin" "$site/App_Data" && touch "$site/Web.config" "$site/bin/Vantelio.dll"
 echo "  C:\\Sites\\Vantelio holds:"
 (cd "$site" && find . -mindepth 1 | sort | sed -e 's|^\./|    |' -e 's|/|\\|g')
-step "the installer gives Users full access to the site folder, inherited by everything below"
-host SetDirAccess 'C:\Sites\Vantelio' Users
+step "the installer gives Users full access to the site's data folder (never to the programs), inherited by everything below"
+host SetDirAccess 'C:\Sites\Vantelio\App_Data' Users
 echo "  (this Wine keeps no access lists on files, so the grant cannot be read back here)"
 step "an account that does not exist: the folder stays as it was"
-host SetDirAccess 'C:\Sites\Vantelio' NoSuchAccount
+host SetDirAccess 'C:\Sites\Vantelio\App_Data' NoSuchAccount
 echo "  (the result is the merge's own code: 87 from Wine, 1332 from Windows; both leave 1332 as the last error)"
 step "a folder that does not exist"
 host SetDirAccess 'C:\Sites\Missing' Users

@@ -62,6 +62,8 @@ begin
     Exit;
   App := ExpandConstant('{app}');
   PutResult('ClearProductInfo', VTLClearProductInfo);
+  { From Setup too: without a record it says so in a box owned by the wizard. }
+  PutResult('VTLUnInstall, no record', VTLUnInstall(WizardForm.Handle));
 
   { A machine with every prerequisite: the check passes without a box. }
   RegWriteDWordValue(HKLM32, 'SYSTEM\CurrentControlSet\Services\W3SVC\Parameters', 'MajorVersion', 6);

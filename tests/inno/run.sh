@@ -103,12 +103,14 @@ host() {
             "/DResults=$(winpath "$work/results.txt")" ${1:+"$1"} "/Finno_host_$variant" "$(winpath "$here/host.iss")"
         # A folder name outside ASCII: the ANSI texts must arrive as ANSI.
         # Silent: the include answers the unknown account's box itself and
-        # logs it; the account name comes back whole (see expected.txt).
+        # logs it; the account name comes back whole (see expected.txt, and
+        # Wine answers the unknown name with 87 where Windows answers 1332).
         watch setup --no-answer -- "$(winpath "$work/inno_host_$variant.exe")" /VERYSILENT /SUPPRESSMSGBOXES \
             ${2:+"$2"} '/DIR=C:\VTL café' "/LOG=$(winpath "$work/setup.log")"
         expect "host setup, $variant" "exit=0" "$(cat "$work/setup.txt")"
-        expect "host setup's log, $variant" 'VTLSetup: SetDirAccess showed "Tavrosen Vantelio": "Nobödycan not be found! Granting permissions on local folders Failed."' \
-            "$(tr -d '\r' <"$work/setup.log" | sed -n 's/^.* \(VTLSetup: \)/\1/p')"
+        expect "host setup's log, $variant" 'VTLSetup: VTLUnInstall showed "Tavrosen Vantelio": "Installation directory cannot be found, the uninstall will be canceled."
+VTLSetup: SetDirAccess showed "Tavrosen Vantelio": "Nobödycan not be found! Granting permissions on local folders Failed."' \
+            "$(logged setup)"
         expect "host: no companion left in a temporary folder, $variant" "(none)" "$(leftover)"
         # From the installed copy; the uninstaller must let go of the DLL and
         # the companion, or the folder stays.

@@ -69,6 +69,12 @@ run() {
 install() { run "$1" --no-answer -- "$(winpath "$work/${2:-VantelioSetup.exe}")" /S; }
 install_interactive() { run "$1" -- "$(winpath "$work/VantelioSetup.exe")"; }
 uninstall() { run "$1" --no-answer --last -- "$dir\\Uninstall.exe" /S; }
+# The uninstaller's own exit code, as an author reads it on Windows: run in
+# place with _?=, from a batch file (Wine's quoting would split the blank).
+uninstall_in_place() {
+    printf 'start /wait "" "%s\\Uninstall.exe" /S _?=%s\r\nexit /b %%ERRORLEVEL%%\r\n' "$dir" "$dir" >"$work/uninstall.bat"
+    run "$1" --no-answer -- cmd /c "$(winpath "$work/uninstall.bat")"
+}
 installed() { (cd "$bin" && wine_run vtlhost.exe IsVTLInstalled 2>/dev/null) | tr -d '\r' | sed -n 's/.*returned /IsVTLInstalled=/p'; }
 outcome() { mkdir -p "$unix_dir" && printf 'outcome=%s\r\n' "$1" > "$unix_dir/VTLDBConfig.test"; }
 newer_installed() {
@@ -104,9 +110,9 @@ prerequisites
     installed
     echo "configurator received: $(cat "$unix_dir/VTLDBConfig.received")"
 
-    echo "== uninstall, the configurator failing"
+    echo "== uninstall, the configurator failing (run in place)"
     outcome failure
-    uninstall "uninstall, configurator failing"
+    uninstall_in_place "uninstall, configurator failing"
     echo "configurator received: $(cat "$unix_dir/VTLDBConfig.received")"
 
     echo "== uninstall without a record"

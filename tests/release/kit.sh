@@ -5,7 +5,8 @@
 # Each is then run silently, watched by the zip's own boxwatcher.exe, on a
 # machine without the prerequisites: the kit's companion answers and logs
 # the DLL's refusal, and the installer ends with the prerequisite's exit
-# code.
+# code. Then the guide's own lines for a test machine and for calls by hand
+# run as they are written.
 # usage: kit.sh BUILD_DIR ISCC WORKDIR
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -58,6 +59,24 @@ $expected
 --- actual
 $actual"
 done
+
+# The guide's lines that prepare a test machine and call exports by hand,
+# run as written from the kit's folder: the check then passes, and the
+# folder just recorded holds no installation.
+{
+    printf '@echo off\r\n'
+    grep -e '^reg add ' -e '^tools\\vtlhost\.exe ' "$kit/README.md" | sed 's/$/\r/'
+} >"$work/guide.bat"
+calls=$(cd "$kit" && wine_run cmd /c "$(winpath "$work/guide.bat")" 2>/dev/null | tr -d '\r' |
+    sed -n 's/^\([A-Za-z]*\)(.*/\1/p; s/^ *returned /returned /p' | paste -d ' ' - -)
+expected_calls='SetProductInfo returned 1
+IsVTLInstalled returned 0
+CheckEnvironment returned 1'
+[ "$calls" = "$expected_calls" ] || fail "the guide's lines:
+--- expected
+$expected_calls
+--- actual
+$calls"
 drop_machine
 
 [ "$status" -eq 0 ] && echo "release kit: checked, both examples build and refuse a bare machine"
