@@ -38,9 +38,10 @@
 ; Silent runs (WizardSilent or UninstallSilent, that is /SILENT or
 ; /VERYSILENT, or /SUPPRESSMSGBOXES): the DLL's own boxes would wait for a
 ; click nobody can give, so around each call the companion VTLSilent.dll
-; (beside the DLL: Setup's temporary copy, the uninstaller's installed one,
-; released after the call) answers every box of the call at once with OK,
-; as a person would, and each box goes to Setup's log (/LOG) as one line:
+; (installed into {app} beside the DLL; Setup loads its temporary copy, the
+; uninstaller the installed one, each released after the call) answers
+; every box of the call at once with OK, as a person would, and each box
+; goes to Setup's log (/LOG) as one line:
 ;   VTLSetup: CheckEnvironment showed "Tavrosen Vantelio": "IIS 5 or later ..."
 ; (a line break of the text written as \n). VTLShown holds the lines of the
 ; last call, separated by #10 ('' when it showed none, and always in an
