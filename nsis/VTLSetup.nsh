@@ -124,7 +124,9 @@ ReserveFile "${VTLSILENT_SOURCE}"
   StrCpy $VTLShown ""
   !if "${_ansi}" == "ansi"
   !ifdef NSIS_UNICODE
-    ; Through the ANSI code page and back, as System's "m" converts it.
+    ; Through the ANSI code page and back, as System's "m" converts it: the
+    ; text in $1, what comes back in $2, both given back before the call.
+    ; A loss leaves 0 in the text's place, as if the export had said so.
     !define _VTLSetup_Checked
     Exch $1
     Push $2

@@ -45,11 +45,12 @@ reg_values() {
 # prints one folder a line.
 trace_grants() {
     if [ "$1" = on ]; then
-        reg_set 'HKCU\Software\Wine\Debug' RelayInclude advapi32.SetNamedSecurityInfoA
+        wine_run reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /d advapi32.SetNamedSecurityInfoA /reg:32 /f \
+            >/dev/null 2>&1
         export VTL_WINEDEBUG=-all,+relay
     else
         unset VTL_WINEDEBUG
-        wine_run reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null 2>&1 || true
+        wine_run reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /reg:32 /f >/dev/null 2>&1 || true
     fi
 }
 granted() {

@@ -53,7 +53,8 @@ for unicode in true false; do
     fi > "$work.expected"
     for temp in "" "$odd_temp"; do
         rm -rf "$work"/inst* "$work"/*.boxes "$work/results.txt" "$work/run.bat" "$work/silent.log"
-        reg_drop 'HKLM\Software\Tavrosen'
+        # A record left by a failed run would make CheckEnvironment refuse.
+        wine_run reg delete 'HKLM\Software\Tavrosen' /reg:32 /f >/dev/null 2>&1 || true
         watch "$temp" --log "$(winpath "$work/install.boxes")" -- "$(winpath "$work/include.exe")" /S
         # Run as a user would: the uninstaller copies itself away and returns.
         for uninstaller in "$work"/inst*/uninstall.exe; do
