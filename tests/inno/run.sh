@@ -265,17 +265,19 @@ Web.config" "$(listing "$app"; listing "$old")"
         'Software\Microsoft\.NETFramework|Microsoft.NET Framework 2.0' \
         'Software\Microsoft\DataAccess|MDAC 2.6 or later'; do
         reg_drop "HKLM\\${missing%|*}"
-        watch missing $quiet "$setup" $silent "/LOG=$(winpath "$work/missing.log")"
-        report "install without ${missing%|*}" missing "$app"
+        run=${missing%|*}
+        run=without-${run##*\\}
+        watch "$run" $quiet "$setup" $silent "/LOG=$(winpath "$work/$run.log")"
+        report "install without ${missing%|*}" "$run" "$app"
         expect "without ${missing%|*}" "exit=7
 VTLSetup: CheckEnvironment showed \"Tavrosen Vantelio\": \"${missing#*|} cannot be found. Please install first!\"
 (none)
 (none)
-(none)" "$(cat "$work/missing.txt"; logged missing; record; listing "$app"; leftover)"
+(none)" "$(cat "$work/$run.txt"; logged "$run"; record; listing "$app"; leftover)"
         if [ "${missing%%|*}" = 'SYSTEM\CurrentControlSet\Services\W3SVC' ]; then
-            watch missing-interactive -- "$setup"
+            watch without-W3SVC-interactive -- "$setup"
             expect "without IIS, interactive" "box owner=TWizardForm|caption=Tavrosen Vantelio|text=IIS 5 or later cannot be found. Please install first!
-exit=1" "$(cat "$work/missing-interactive.txt")"
+exit=1" "$(cat "$work/without-W3SVC-interactive.txt")"
         fi
         prerequisites
     done
