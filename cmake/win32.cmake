@@ -106,6 +106,16 @@ if(MAKENSIS)
     set_tests_properties(nsis_include nsis_example PROPERTIES TIMEOUT 600)
 endif()
 
+# Windows Installer as the host: the worked MSI under Wine's msiexec, when
+# wixl and msibuild are there (make test installs them).
+find_program(WIXL wixl)
+find_program(MSIBUILD msibuild)
+if(WIXL AND MSIBUILD)
+    add_test(NAME msi_example COMMAND sh ${PROJECT_SOURCE_DIR}/tests/msi/example.sh $<TARGET_FILE_DIR:VTLSetup>
+        ${PROJECT_BINARY_DIR}/msi_example)
+    set_tests_properties(msi_example PROPERTIES TIMEOUT 900)
+endif()
+
 # Inno Setup as the host: the include's test and the worked installer, when
 # the deps step has installed the compiler (make test does).
 set(ISCC ${PROJECT_SOURCE_DIR}/build/npm/node_modules/innosetup-compiler/bin/ISCC.exe

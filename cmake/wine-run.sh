@@ -4,7 +4,7 @@
 here=$(cd "$(dirname "$0")" && pwd)
 : "${VTL_WINEPREFIX:=$here/../build/wineprefix}"
 export WINEPREFIX="$VTL_WINEPREFIX"
-export WINEDEBUG=-all
+export WINEDEBUG="${VTL_WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="winedbg.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 unset DISPLAY WAYLAND_DISPLAY
 exec timeout "${VTL_WINE_TIMEOUT:-600}" wine "$@"
