@@ -30,3 +30,19 @@ record_values() {
     _record=$(wine_run reg query 'HKLM\Software\Tavrosen\Vantelio' 2>/dev/null) || return 1
     printf '%s\n' "$_record" | tr -d '\r' | sed -n 's/^ *\([^ ]*\) *REG_SZ *\(.*\)$/\1=\2/p'
 }
+
+# The record's values and what the folder holds, one line each, as the
+# installer tests' transcripts show them.
+machine_state() {  # UNIX_DIR
+    if _values=$(record_values); then
+        printf '%s\n' "$_values" | sed -n 's/^./record: &/p'
+    else
+        echo "record: none"
+    fi
+    if [ -d "$1" ]; then
+        echo "folder: $(cd "$1" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o -printf '%P\n' |
+            LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
+    else
+        echo "folder: none"
+    fi
+}

@@ -47,7 +47,7 @@ unsigned long run_install_step(const wchar_t* directory) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
     ZeroMemory(&process, sizeof process);
-    if (!CreateProcessW(program, command, nullptr, nullptr, FALSE, 0, nullptr, directory, &startup, &process)) {
+    if (CreateProcessW(program, command, nullptr, nullptr, FALSE, 0, nullptr, directory, &startup, &process) == FALSE) {
         return GetLastError();
     }
     CloseHandle(process.hThread);
@@ -55,6 +55,15 @@ unsigned long run_install_step(const wchar_t* directory) {
     if (WaitForSingleObject(process.hProcess, INFINITE) == WAIT_FAILED) status = GetLastError();
     CloseHandle(process.hProcess);
     return status;
+}
+
+// VTLUnInstall, in the mode the action is written for.
+UINT run_uninstall(MSIHANDLE install, MSIRUNMODE mode) {
+    vtl::session_begin(install, "VTLUnInstall");
+    UINT failure = ERROR_INSTALL_FAILURE;
+    if (!vtl::session_in_mode(mode, &failure)) return failure;
+    const int result = vtl::uninstall(nullptr, 0, 0, 0, 0);
+    return vtl::session_end(result, result == 1);
 }
 
 }  // namespace
@@ -76,20 +85,8 @@ UINT __stdcall VTLConfigure(MSIHANDLE install) {
     return vtl::session_end(result, result == 1);
 }
 
-UINT __stdcall VTLConfigureRollback(MSIHANDLE install) {
-    vtl::session_begin(install, "VTLUnInstall");
-    UINT failure = ERROR_INSTALL_FAILURE;
-    if (!vtl::session_in_mode(MSIRUNMODE_ROLLBACK, &failure)) return failure;
-    const int result = vtl::uninstall(nullptr, 0, 0, 0, 0);
-    return vtl::session_end(result, result == 1);
-}
+UINT __stdcall VTLConfigureRollback(MSIHANDLE install) { return run_uninstall(install, MSIRUNMODE_ROLLBACK); }
 
-UINT __stdcall VTLUnInstall(MSIHANDLE install) {
-    vtl::session_begin(install, "VTLUnInstall");
-    UINT failure = ERROR_INSTALL_FAILURE;
-    if (!vtl::session_in_mode(MSIRUNMODE_SCHEDULED, &failure)) return failure;
-    const int result = vtl::uninstall(nullptr, 0, 0, 0, 0);
-    return vtl::session_end(result, result == 1);
-}
+UINT __stdcall VTLUnInstall(MSIHANDLE install) { return run_uninstall(install, MSIRUNMODE_SCHEDULED); }
 
 }  // extern "C"

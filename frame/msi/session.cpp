@@ -99,7 +99,7 @@ UINT session_refuse(const char* what, unsigned long error) {
 }
 
 bool session_in_mode(MSIRUNMODE mode, UINT* failure) {
-    if (MsiGetMode(g_install, mode)) return true;
+    if (MsiGetMode(g_install, mode) != FALSE) return true;
     *failure = session_refuse(mode == MSIRUNMODE_ROLLBACK ? "runs only as a rollback action, nothing done"
                                                           : "runs only as a deferred action, nothing done",
                               ERROR_INVALID_FUNCTION);
@@ -140,7 +140,7 @@ unsigned long session_ansi_directory(const char16_t* directory, char (&out)[kAns
     if (written <= 0) return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? ERROR_INSUFFICIENT_BUFFER
                                                                          : ERROR_NO_UNICODE_TRANSLATION;
     out[written - 1] = '\0';
-    if (used_default) return ERROR_NO_UNICODE_TRANSLATION;
+    if (used_default != FALSE) return ERROR_NO_UNICODE_TRANSLATION;
     WCHAR back[kAnsiDirectoryCapacity];
     const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, out, -1, back, kAnsiDirectoryCapacity);
     for (int i = 0; i < units && back[i] == wide[i]; ++i) {

@@ -94,17 +94,7 @@ boxes() {
     echo "MessageBox calls: ${calls:-none}"
 }
 state() {
-    if values=$(record_values); then
-        printf '%s\n' "$values" | sed -n 's/^./record: &/p'
-    else
-        echo "record: none"
-    fi
-    if [ -d "$unix_dir" ]; then
-        echo "folder: $(cd "$unix_dir" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o -printf '%P\n' |
-            LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
-    else
-        echo "folder: none"
-    fi
+    machine_state "$unix_dir"
     echo "programs and features: $(entries)"
 }
 installed() { (cd "$bin" && wine_run vtlhost.exe IsVTLInstalled) | tr -d '\r' | sed -n 's/.*returned /IsVTLInstalled=/p'; }

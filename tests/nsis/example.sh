@@ -27,17 +27,7 @@ run() {
     rm -f "$work/boxes.txt"
     wine_run "$bin/boxwatcher.exe" --timeout 60000 --log "$(winpath "$work/boxes.txt")" "$@" >/dev/null || true
     cat "$work/boxes.txt"
-    if values=$(record_values); then
-        printf '%s\n' "$values" | sed -n 's/^./record: &/p'
-    else
-        echo "record: none"
-    fi
-    if [ -d "$unix_dir" ]; then
-        echo "folder: $(cd "$unix_dir" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o -printf '%P\n' |
-            LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
-    else
-        echo "folder: none"
-    fi
+    machine_state "$unix_dir"
 }
 install() { run -- "$(winpath "$work/VantelioSetup.exe")" /S; }
 uninstall() { run --last -- "$dir\\Uninstall.exe" /S; }
