@@ -40,8 +40,9 @@ machine_state() {  # UNIX_DIR
         echo "record: none"
     fi
     if [ -d "$1" ]; then
-        echo "folder: $(cd "$1" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o -printf '%P\n' |
-            LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
+        _listing=$(cd "$1" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o -printf '%P\n' |
+            LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+        echo "folder: ${_listing:-empty}"
     else
         echo "folder: none"
     fi

@@ -33,7 +33,10 @@ q "INSERT INTO Upgrade (UpgradeCode, VersionMin, Attributes, ActionProperty)
 secure=$(property SecureCustomProperties)
 q "UPDATE Property SET Value='${secure:+$secure;}WEB_ACCOUNT' WHERE Property='SecureCustomProperties'"
 # No RemoveFile element: what the stand-in configurator keeps beside
-# itself goes on uninstall (InstallMode 2).
-q "INSERT INTO RemoveFile (FileKey, Component_, FileName, DirProperty, InstallMode)
-   VALUES ('ConfiguratorFiles', 'Configurator', 'VTLDBConfig.*', 'INSTALLDIR', 2)"
+# itself goes on uninstall (InstallMode 2), by name (Wine's msiexec applies
+# no wildcard there).
+for name in VTLDBConfig.received VTLDBConfig.test; do
+    q "INSERT INTO RemoveFile (FileKey, Component_, FileName, DirProperty, InstallMode)
+       VALUES ('$name', 'Configurator', '$name', 'INSTALLDIR', 2)"
+done
 echo "$out"

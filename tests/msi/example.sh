@@ -72,7 +72,7 @@ run() {
         wine_run cmd /c "msiexec $* /l*v $(winpath "$work/msi.log") & echo exit=%ERRORLEVEL%" 2>"$work/relay.txt") |
         tr -d '\r' | grep '^exit=' || echo "exit: none (time-out)"
     # The log is the session's: ANSI text here, each line ending in CR LF.
-    tr -d '\r' < "$work/msi.log" | grep -a -e '^VTLSetup: ' -e '^A newer version' || true
+    tr -d '\r' < "$work/msi.log" | grep -a -e '^VTLSetup: ' -e '^A newer version' -e '^Property(S): VTL_INSTALLED = ' || true
     boxes
     state
 }
@@ -164,7 +164,6 @@ prerequisites
     echo "== install, the configurator failing"
     outcome failure
     run /i Vantelio.msi /qn WEB_ACCOUNT=Users
-    received
     rm -rf "$unix_dir"
 
     # Brackets in a text from outside reach the log as they are: no
