@@ -119,6 +119,10 @@ VERSION=3.3.3 OUT="$work/release/examples/msi/Vantelio-3.3.3.msi" sh "$work/rele
 OUT="$work/release/examples/msi/Vantelio-again.msi" sh "$work/release/examples/msi/build.sh" \
     >/dev/null 2>>"$work/wixl.txt" || { cat "$work/wixl.txt"; exit 1; }
 
+cp "$work/release/examples/msi/Vantelio.msi" "$work/release/examples/msi/Vantelio-immediate.msi"
+msibuild "$work/release/examples/msi/Vantelio-immediate.msi" \
+    -q "UPDATE CustomAction SET Type=2113 WHERE Type=3393"
+
 # A custom action that called MessageBox itself would need user32.
 if i686-w64-mingw32-objdump -p "$bin/VTLSetupCA.dll" | grep -qi 'DLL Name: user32'; then
     echo "VTLSetupCA.dll imports user32"
@@ -141,6 +145,14 @@ prerequisites
 
     echo "== uninstall, the configurator succeeding"
     run /x Vantelio.msi /qn
+    rm -rf "$unix_dir"  # emptied: Wine's msiexec leaves it
+
+    # The rollback actions as wixl writes them, immediate: each refuses to
+    # run out of its mode, so no configurator's uninstall runs at install.
+    echo "== install, the rollback actions immediate"
+    run /i Vantelio-immediate.msi /qn WEB_ACCOUNT=Users
+    run /x Vantelio-immediate.msi /qn
+    rm -rf "$unix_dir"
 
     echo "== install without IIS"
     reg_drop 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'
