@@ -80,7 +80,7 @@ UINT __stdcall VTLConfigure(MSIHANDLE install) {
     vtl::discard_pending_result();
     const unsigned long status = run_install_step(reinterpret_cast<const wchar_t*>(directory));
     vtl::mem_free(directory);
-    if (status != 0) return vtl::session_refuse("VTLDBConfig.exe install could not be run", status);
+    if (status != 0) return vtl::session_refuse("not called: VTLDBConfig.exe install could not be run", status);
     const int result = vtl::check_result(0, 0, 0, 0, 0);
     return vtl::session_end(result, result == 1);
 }
