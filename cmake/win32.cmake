@@ -65,6 +65,23 @@ if(NOT MINGW)
 endif()
 enable_language(ASM)
 
+# VTLSetupCA.dll: Windows Installer custom actions over the same logic and
+# the same Win32 binding, but the message service bound to the install
+# session instead of a box (frame/msi/), and no user32 at all. Built like
+# the DLL: no C runtime, no time stamp, stripped.
+file(GLOB ACTION_SOURCES CONFIGURE_DEPENDS actions/*.cpp frame/msi/*.cpp)
+set(CA_BINDING_SOURCES ${FRAME_WIN32_SOURCES})
+list(FILTER CA_BINDING_SOURCES EXCLUDE REGEX "/(exports_[a-z]+|platform_message)\\.cpp$")
+add_library(VTLSetupCA SHARED ${LOGIC_SOURCES} ${CA_BINDING_SOURCES} ${ACTION_SOURCES} frame/msi/VTLSetupCA.def)
+set_target_properties(VTLSetupCA PROPERTIES PREFIX "" OUTPUT_NAME VTLSetupCA)
+target_include_directories(VTLSetupCA PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(VTLSetupCA PRIVATE VTL_SHELL_NO_UI)
+get_target_property(DLL_COMPILE_OPTIONS VTLSetup COMPILE_OPTIONS)
+get_target_property(DLL_LINK_OPTIONS VTLSetup LINK_OPTIONS)
+target_compile_options(VTLSetupCA PRIVATE ${DLL_COMPILE_OPTIONS})
+target_link_options(VTLSetupCA PRIVATE ${DLL_LINK_OPTIONS})
+target_link_libraries(VTLSetupCA PRIVATE kernel32 advapi32 msi gcc)
+
 # The in-thread box hook: the tests and vtlhost read and answer the boxes
 # shown on their own thread with it.
 add_library(boxhook STATIC tools/boxhook/boxhook.cpp)
@@ -114,6 +131,16 @@ if(MAKENSIS)
     add_test(NAME nsis_example COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/example.sh $<TARGET_FILE_DIR:VTLSetup>
         ${PROJECT_BINARY_DIR}/nsis/example)
     set_tests_properties(nsis_include nsis_example PROPERTIES TIMEOUT 600)
+endif()
+
+# Windows Installer as the host: the worked MSI under Wine's msiexec, when
+# wixl and msibuild are there (make test installs them).
+find_program(WIXL wixl)
+find_program(MSIBUILD msibuild)
+if(WIXL AND MSIBUILD)
+    add_test(NAME msi_example COMMAND sh ${PROJECT_SOURCE_DIR}/tests/msi/example.sh $<TARGET_FILE_DIR:VTLSetup>
+        ${PROJECT_BINARY_DIR}/msi_example)
+    set_tests_properties(msi_example PROPERTIES TIMEOUT 900)
 endif()
 
 # Inno Setup as the host: the include's test and the worked installer, when

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Writes the release zip, VTLSetup-<version>.zip, from a finished build: the
 # DLL exactly as built and tested, the header and import libraries, the
-# installer includes and examples, the stand-in programs, the authors'
+# installer includes (NSIS, Inno Setup, the MSI custom actions and their WiX
+# include) and examples, the stand-in programs, the authors'
 # README and SHA256SUMS. Without SIGN_PFX the zip depends only on the commit:
 # fixed order, one fixed time, no extra attributes.
 # usage: dist.sh WIN32_BUILD_DIR OUT_DIR
@@ -21,7 +22,7 @@ name=VTLSetup-$version
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2>/dev/null || true)}
 [ -n "$epoch" ] || fail "not a git checkout: set SOURCE_DATE_EPOCH"
 
-for f in nsis/VTLSetup.nsh inno/VTLSetup.iss include/VTLSetup.h include/VTLSilent.h dist/README.md; do
+for f in nsis/VTLSetup.nsh inno/VTLSetup.iss msi/VTLSetup.wxs include/VTLSetup.h include/VTLSilent.h dist/README.md; do
     [ -f "$src/$f" ] || fail "missing $f"
 done
 built=$(grep -v '^#' "$src/dist/built-files")
@@ -34,7 +35,7 @@ examples=$(git -C "$src" ls-files examples)
 stage=$out/stage
 rm -rf "$stage" "$out/$name.zip"
 root=$stage/$name
-mkdir -p "$root/include" "$root/nsis" "$root/inno"
+mkdir -p "$root/include" "$root/nsis" "$root/inno" "$root/msi"
 echo "$built" | while read -r from to; do
     mkdir -p "$root/$(dirname "$to")"
     cp "$build/$from" "$root/$to"
@@ -42,6 +43,7 @@ done
 cp "$src/include/VTLSetup.h" "$src/include/VTLSilent.h" "$root/include/"
 cp "$src/nsis/VTLSetup.nsh" "$root/nsis/"
 cp "$src/inno/VTLSetup.iss" "$root/inno/"
+cp "$src/msi/VTLSetup.wxs" "$root/msi/"
 cp "$src/dist/README.md" "$root/"
 echo "$examples" | while IFS= read -r f; do
     mkdir -p "$root/$(dirname "$f")"
