@@ -1,37 +1,45 @@
 # What C and C++ hosts link with: import libraries that bind the decorated
-# symbols of include/VTLSetup.h (_SetProductInfo@20, _SetDirAccess) to the
-# DLL's undecorated export names, and the hosts that prove it.
+# symbols of include/VTLSetup.h (_SetProductInfo@20, _SetDirAccess) and of
+# include/VTLSilent.h to the undecorated export names, and the hosts that
+# prove it.
 
 set(SDK_DIR ${PROJECT_BINARY_DIR}/sdk)
 file(MAKE_DIRECTORY ${SDK_DIR}/lib ${SDK_DIR}/msvc)
 
-# The DLL's own .def with "Name = Name@N" turned into "Name@N": with -k the
-# symbol keeps its decoration and the import name loses it.
-file(READ ${PROJECT_SOURCE_DIR}/frame/VTLSetup.def EXPORT_DEF)
-string(REGEX REPLACE "([A-Za-z_]+) = ([A-Za-z_]+@[0-9]+)" "\\2" IMPORT_DEF "${EXPORT_DEF}")
-file(CONFIGURE OUTPUT ${SDK_DIR}/VTLSetup.def CONTENT "${IMPORT_DEF}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/frame/VTLSetup.def)
-
-# dlltool names its symbols after the output path: it runs in the output
-# folder and is given bare names, so no build path lands in the library.
-add_custom_command(OUTPUT ${SDK_DIR}/lib/libVTLSetup.dll.a
-    COMMAND ${CMAKE_DLLTOOL} -k -d ../VTLSetup.def -D VTLSetup.dll -l libVTLSetup.dll.a
-    WORKING_DIRECTORY ${SDK_DIR}/lib
-    DEPENDS ${SDK_DIR}/VTLSetup.def
-    COMMENT "MinGW import library")
-set(IMPORT_LIBS ${SDK_DIR}/lib/libVTLSetup.dll.a)
-
+# For the DLL and for its companion VTLSilent.dll: the module's own .def
+# with "Name = Name@N" turned into "Name@N": with -k the symbol keeps its
+# decoration and the import name loses it.
 find_program(LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
-if(LLVM_DLLTOOL)
-    add_custom_command(OUTPUT ${SDK_DIR}/lib/VTLSetup.lib
-        COMMAND ${LLVM_DLLTOOL} -m i386 -k -d ../VTLSetup.def -l VTLSetup.lib
-        WORKING_DIRECTORY ${SDK_DIR}/lib
-        DEPENDS ${SDK_DIR}/VTLSetup.def
-        COMMENT "MSVC import library")
-    list(APPEND IMPORT_LIBS ${SDK_DIR}/lib/VTLSetup.lib)
-else()
-    message(STATUS "No llvm-dlltool: VTLSetup.lib is not built")
+if(NOT LLVM_DLLTOOL)
+    message(STATUS "No llvm-dlltool: the MSVC-format import libraries are not built")
 endif()
+set(IMPORT_LIBS)
+foreach(module VTLSetup:frame VTLSilent:silent)
+    string(REPLACE ":" ";" module ${module})
+    list(GET module 0 name)
+    list(GET module 1 folder)
+    file(READ ${PROJECT_SOURCE_DIR}/${folder}/${name}.def EXPORT_DEF)
+    string(REGEX REPLACE "([A-Za-z_]+) = ([A-Za-z_]+@[0-9]+)" "\\2" IMPORT_DEF "${EXPORT_DEF}")
+    file(CONFIGURE OUTPUT ${SDK_DIR}/${name}.def CONTENT "${IMPORT_DEF}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/${name}.def)
+
+    # dlltool names its symbols after the output path: it runs in the output
+    # folder and is given bare names, so no build path lands in the library.
+    add_custom_command(OUTPUT ${SDK_DIR}/lib/lib${name}.dll.a
+        COMMAND ${CMAKE_DLLTOOL} -k -d ../${name}.def -D ${name}.dll -l lib${name}.dll.a
+        WORKING_DIRECTORY ${SDK_DIR}/lib
+        DEPENDS ${SDK_DIR}/${name}.def
+        COMMENT "MinGW import library of ${name}.dll")
+    list(APPEND IMPORT_LIBS ${SDK_DIR}/lib/lib${name}.dll.a)
+    if(LLVM_DLLTOOL)
+        add_custom_command(OUTPUT ${SDK_DIR}/lib/${name}.lib
+            COMMAND ${LLVM_DLLTOOL} -m i386 -k -d ../${name}.def -l ${name}.lib
+            WORKING_DIRECTORY ${SDK_DIR}/lib
+            DEPENDS ${SDK_DIR}/${name}.def
+            COMMENT "MSVC import library of ${name}.dll")
+        list(APPEND IMPORT_LIBS ${SDK_DIR}/lib/${name}.lib)
+    endif()
+endforeach()
 add_custom_target(import_libs ALL DEPENDS ${IMPORT_LIBS})
 
 # One host source, built as C99 and as C++17 against the MinGW library,
@@ -41,9 +49,9 @@ foreach(lang c cpp)
     add_executable(import_host_${lang} tests/import/import_host.${lang})
     target_include_directories(import_host_${lang} PRIVATE ${PROJECT_SOURCE_DIR}/include)
     target_compile_options(import_host_${lang} PRIVATE ${HOST_STRICT})
-    target_link_libraries(import_host_${lang} PRIVATE ${SDK_DIR}/lib/libVTLSetup.dll.a)
+    target_link_libraries(import_host_${lang} PRIVATE ${SDK_DIR}/lib/libVTLSetup.dll.a ${SDK_DIR}/lib/libVTLSilent.dll.a)
     target_link_options(import_host_${lang} PRIVATE -static)
-    add_dependencies(import_host_${lang} import_libs VTLSetup)
+    add_dependencies(import_host_${lang} import_libs VTLSetup VTLSilent)
     vtl_manifest(import_host_${lang})
     vtl_wine_test(NAME import_lib_mingw_${lang} COMMAND import_host_${lang})
 endforeach()
@@ -72,14 +80,16 @@ if(LLVM_DLLTOOL AND CLANG AND LLD_LINK)
         COMMAND ${CMAKE_RC_COMPILER} -O res -I ${PROJECT_SOURCE_DIR}/tools/manifest
             ${PROJECT_SOURCE_DIR}/tools/manifest/asinvoker.rc asinvoker.res
         COMMAND ${LLD_LINK} /nologo /nodefaultlib /entry:host_entry /subsystem:console /out:${MSVC_HOST}
-            import_host.obj asinvoker.res ${SDK_DIR}/lib/VTLSetup.lib kernel32.lib user32.lib advapi32.lib
+            import_host.obj asinvoker.res ${SDK_DIR}/lib/VTLSetup.lib ${SDK_DIR}/lib/VTLSilent.lib kernel32.lib
+            user32.lib advapi32.lib
         WORKING_DIRECTORY ${SDK_DIR}/msvc
-        DEPENDS ${IMPORT_DIR}/import_host.c ${PROJECT_SOURCE_DIR}/include/VTLSetup.h ${IMPORT_DIR}/kernel32.def
-            ${IMPORT_DIR}/user32.def ${IMPORT_DIR}/advapi32.def ${SDK_DIR}/lib/VTLSetup.lib ${PROJECT_SOURCE_DIR}/tools/manifest/asinvoker.rc
-            ${PROJECT_SOURCE_DIR}/tools/manifest/asinvoker.manifest
+        DEPENDS ${IMPORT_DIR}/import_host.c ${PROJECT_SOURCE_DIR}/include/VTLSetup.h
+            ${PROJECT_SOURCE_DIR}/include/VTLSilent.h ${IMPORT_DIR}/kernel32.def
+            ${IMPORT_DIR}/user32.def ${IMPORT_DIR}/advapi32.def ${SDK_DIR}/lib/VTLSetup.lib ${SDK_DIR}/lib/VTLSilent.lib
+            ${PROJECT_SOURCE_DIR}/tools/manifest/asinvoker.rc ${PROJECT_SOURCE_DIR}/tools/manifest/asinvoker.manifest
         COMMENT "Import host linked by lld-link through VTLSetup.lib")
     add_custom_target(import_host_msvc ALL DEPENDS ${MSVC_HOST})
-    add_dependencies(import_host_msvc VTLSetup)
+    add_dependencies(import_host_msvc VTLSetup VTLSilent)
     vtl_wine_test(NAME import_lib_msvc COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${MSVC_HOST})
 else()
     message(STATUS "No llvm-dlltool, clang or lld-link: the VTLSetup.lib host is not built")

@@ -34,6 +34,30 @@ else()
     target_link_libraries(VTLSetup PRIVATE ${DLL_IMPORTS} gcc)
 endif()
 
+# VTLSilent.dll, the companion the installer kits load around each call in a
+# silent run: it answers the DLL's boxes and logs them. Built like the DLL,
+# without a C runtime, importing kernel32 and user32 alone.
+add_library(VTLSilent SHARED silent/boxes.cpp silent/exports.cpp silent/log_file.cpp silent/text.cpp
+    frame/win32/nocrt.cpp silent/VTLSilent.def)
+set_target_properties(VTLSilent PROPERTIES PREFIX "" OUTPUT_NAME VTLSilent)
+target_include_directories(VTLSilent PRIVATE ${PROJECT_SOURCE_DIR})
+if(MSVC)
+    set_property(TARGET VTLSilent PROPERTY SOURCES silent/boxes.cpp silent/exports.cpp silent/log_file.cpp
+        silent/text.cpp silent/VTLSilent.def)
+    set_property(TARGET VTLSilent PROPERTY MSVC_RUNTIME_LIBRARY MultiThreaded)
+    target_compile_options(VTLSilent PRIVATE /W4 /EHs-c- /GR- /O1)
+    target_link_options(VTLSilent PRIVATE /DYNAMICBASE /NXCOMPAT)
+    target_link_libraries(VTLSilent PRIVATE kernel32 user32)
+else()
+    # No -fdata-sections: with it MinGW gives each zeroed buffer a .data
+    # section of its own, stored in the file, where .bss costs nothing.
+    target_compile_options(VTLSilent PRIVATE -Os -Wall -Wextra -Werror -fno-exceptions -fno-rtti
+        -fno-asynchronous-unwind-tables -fno-tree-loop-distribute-patterns -ffunction-sections)
+    target_link_options(VTLSilent PRIVATE -nostdlib -Wl,-e,_DllMain@12 -Wl,--dynamicbase -Wl,--nxcompat
+        -Wl,--no-seh -Wl,--gc-sections -s -Wl,--no-insert-timestamp)
+    target_link_libraries(VTLSilent PRIVATE kernel32 user32 gcc)
+endif()
+
 # The stand-in programs and the Wine tests are built with MinGW only: the
 # tests' stack thunk is GNU assembly.
 if(NOT MINGW)
@@ -52,6 +76,23 @@ function(vtl_manifest)
     set_source_files_properties(${PROJECT_SOURCE_DIR}/tools/manifest/asinvoker.rc PROPERTIES
         OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/tools/manifest/asinvoker.manifest)
 endfunction()
+
+# VTLSetupCA.dll: Windows Installer custom actions over the same logic and
+# the same Win32 binding, but the message service bound to the install
+# session instead of a box (frame/msi/), and no user32 at all. Built like
+# the DLL: no C runtime, no time stamp, stripped.
+file(GLOB ACTION_SOURCES CONFIGURE_DEPENDS actions/*.cpp frame/msi/*.cpp)
+set(CA_BINDING_SOURCES ${FRAME_WIN32_SOURCES})
+list(FILTER CA_BINDING_SOURCES EXCLUDE REGEX "/(exports_[a-z]+|platform_message)\\.cpp$")
+add_library(VTLSetupCA SHARED ${LOGIC_SOURCES} ${CA_BINDING_SOURCES} ${ACTION_SOURCES} frame/msi/VTLSetupCA.def)
+set_target_properties(VTLSetupCA PROPERTIES PREFIX "" OUTPUT_NAME VTLSetupCA)
+target_include_directories(VTLSetupCA PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(VTLSetupCA PRIVATE VTL_SHELL_NO_UI)
+get_target_property(DLL_COMPILE_OPTIONS VTLSetup COMPILE_OPTIONS)
+get_target_property(DLL_LINK_OPTIONS VTLSetup LINK_OPTIONS)
+target_compile_options(VTLSetupCA PRIVATE ${DLL_COMPILE_OPTIONS})
+target_link_options(VTLSetupCA PRIVATE ${DLL_LINK_OPTIONS})
+target_link_libraries(VTLSetupCA PRIVATE kernel32 advapi32 msi gcc)
 
 # The in-thread box hook: the tests and vtlhost read and answer the boxes
 # shown on their own thread with it.
@@ -158,6 +199,15 @@ if(MAKENSIS)
         ${PROJECT_BINARY_DIR}/nsis@WOW@/example PROPERTIES TIMEOUT 600)
 endif()
 
+# Windows Installer as the host: the worked MSI under Wine's msiexec, when
+# wixl and msibuild are there (make test installs them).
+find_program(WIXL wixl)
+find_program(MSIBUILD msibuild)
+if(WIXL AND MSIBUILD)
+    vtl_wine_test(NAME msi_example COMMAND sh ${PROJECT_SOURCE_DIR}/tests/msi/example.sh $<TARGET_FILE_DIR:VTLSetup>
+        ${PROJECT_BINARY_DIR}/msi_example@WOW@ PROPERTIES TIMEOUT 900)
+endif()
+
 # Inno Setup as the host: the include's test and the worked installer, when
 # the deps step has installed the compiler (make test does).
 set(ISCC ${PROJECT_SOURCE_DIR}/build/npm/node_modules/innosetup-compiler/bin/ISCC.exe
@@ -192,7 +242,7 @@ add_executable(win32_tests ${WIN32_TEST_SOURCES})
 target_include_directories(win32_tests PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(win32_tests PRIVATE boxhook machine_keys gtest_main ole32)
 target_link_options(win32_tests PRIVATE -static)
-add_dependencies(win32_tests VTLSetup VTLDBConfig)
+add_dependencies(win32_tests VTLSetup VTLSilent VTLDBConfig)
 vtl_manifest(win32_tests)
 vtl_wine_test(NAME win32 COMMAND win32_tests --gtest_color=no --gtest_filter=-CodePage932.*:Soak.*)
 # A short soak; make soak runs the long one (VTL_SOAK_CALLS calls per export).

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Runs a Windows program under Wine in the project's private prefix, quietly,
-# with the crash debugger off (it would hang the run) and a time limit.
+# Runs a Windows program under Wine in the project's private prefix, quietly
+# (VTL_WINEDEBUG=+relay for a trace), with the crash debugger off (it would
+# hang the run) and a time limit.
 here=$(cd "$(dirname "$0")" && pwd)
 : "${VTL_WINEPREFIX:=$here/../build/wineprefix}"
 export WINEPREFIX="$VTL_WINEPREFIX"

@@ -35,8 +35,21 @@
 ; its start. 64-bit install mode is fine; write what the DLL reads with
 ; HKLM32 then, since HKLM means the 64-bit view in that mode.
 ;
-; Every call blocks while a message box of the DLL is open, even in a
-; /VERYSILENT /SUPPRESSMSGBOXES run.
+; Silent runs (WizardSilent or UninstallSilent, that is /SILENT or
+; /VERYSILENT, or /SUPPRESSMSGBOXES): the DLL's own boxes would wait for a
+; click nobody can give, so around each call the companion VTLSilent.dll
+; (installed into {app} beside the DLL; Setup loads its temporary copy, the
+; uninstaller the installed one, each released after the call) answers
+; every box of the call at once with OK, as a person would, and each box
+; goes to Setup's log (/LOG) as one line:
+;   VTLSetup: CheckEnvironment showed "Tavrosen Vantelio": "IIS 5 or later ..."
+; (a line break of the text written as \n). VTLShown holds the lines of the
+; last call, separated by #10 ('' when it showed none, and always in an
+; interactive run), for an exit code that tells one refusal from another.
+; The result is the one a click gives. Interactive runs never load the
+; companion: the boxes show and wait.
+;
+;   #define VTLSilentSource "C:\Kits\VTLSetup\bin\VTLSilent.dll"  ; optional
 
 #ifndef VTLSetupIncluded
 #define VTLSetupIncluded
@@ -45,10 +58,15 @@
   #define VTLSetupSource AddBackslash(ExtractFilePath(__PATHFILENAME__)) + "..\bin\VTLSetup.dll"
 #endif
 
+#ifndef VTLSilentSource
+  #define VTLSilentSource AddBackslash(ExtractFilePath(__PATHFILENAME__)) + "..\bin\VTLSilent.dll"
+#endif
+
 [Files]
 ; One entry serves both: "files:" below extracts it to {tmp} for Setup.
 ; Not encrypted: Setup extracts it before a password is known.
 Source: "{#VTLSetupSource}"; DestDir: "{app}"; DestName: "VTLSetup.dll"; Flags: ignoreversion noencryption
+Source: "{#VTLSilentSource}"; DestDir: "{app}"; DestName: "VTLSilent.dll"; Flags: ignoreversion noencryption
 
 [Code]
 { The exports as they are: every argument 32 bits, all stdcall but
@@ -89,6 +107,18 @@ function VTLSetup_U_SaveResult(Text: AnsiString): Integer;
   external 'SaveResult@{app}\VTLSetup.dll stdcall delayload uninstallonly';
 function VTLSetup_U_SetDirAccess(Folder, Account: String): Integer;
   external 'SetDirAccess@{app}\VTLSetup.dll cdecl delayload uninstallonly';
+
+{ The companion of silent runs: VTLSilentBegin(Export) hooks the calling
+  thread, VTLSilentEnd(LogFile, Lines, Size) unhooks and hands over one
+  line per box answered. }
+function VTLSetup_S_SilentBegin(ExportName: String): Integer;
+  external 'VTLSilentBegin@files:VTLSilent.dll stdcall delayload setuponly';
+function VTLSetup_S_SilentEnd(LogFile, Lines: String; Size: Integer): Integer;
+  external 'VTLSilentEnd@files:VTLSilent.dll stdcall delayload setuponly';
+function VTLSetup_U_SilentBegin(ExportName: String): Integer;
+  external 'VTLSilentBegin@{app}\VTLSilent.dll stdcall delayload uninstallonly';
+function VTLSetup_U_SilentEnd(LogFile, Lines: String; Size: Integer): Integer;
+  external 'VTLSilentEnd@{app}\VTLSilent.dll stdcall delayload uninstallonly';
 
 function VTLSetup_GetCurrentProcess: THandle;
   external 'GetCurrentProcess@kernel32.dll stdcall';
@@ -139,20 +169,100 @@ begin
   Result := VTLSetup_RefuseAtStart;
 end;
 
+var
+  { The log lines of the boxes the last call showed in a silent run. }
+  VTLShown: String;
+
+function VTLSetup_ExportName(Ordinal: Integer): String;
+begin
+  case Ordinal of
+    VTLSetup_CheckEnvironment: Result := 'CheckEnvironment';
+    VTLSetup_SetProductInfo:   Result := 'SetProductInfo';
+    VTLSetup_UnInstall:        Result := 'VTLUnInstall';
+    VTLSetup_CheckResult:      Result := 'CheckResult';
+    VTLSetup_ClearProductInfo: Result := 'ClearProductInfo';
+    VTLSetup_IsVTLInstalled:   Result := 'IsVTLInstalled';
+    VTLSetup_SaveResult:       Result := 'SaveResult';
+  else
+    Result := 'SetDirAccess';
+  end;
+end;
+
+function VTLSetup_IsSilent: Boolean;
+var
+  I: Integer;
+begin
+  if IsUninstaller then
+    Result := UninstallSilent
+  else
+    Result := WizardSilent;
+  for I := 1 to ParamCount do
+    if CompareText(ParamStr(I), '/SUPPRESSMSGBOXES') = 0 then
+      Result := True;
+end;
+
+procedure VTLSetup_BeginSilent(const ExportName: String);
+var
+  Began: Integer;
+begin
+  if IsUninstaller then
+    Began := VTLSetup_U_SilentBegin(ExportName)
+  else
+    Began := VTLSetup_S_SilentBegin(ExportName);
+  if Began <> 1 then
+    Log('VTLSetup: ' + ExportName + ': its boxes cannot be answered and wait for a click');
+end;
+
+{ Each line to the log as it is: the texts are the DLL's, never a format. }
+procedure VTLSetup_EndSilent;
+var
+  Lines: String;
+  At: Integer;
+begin
+  SetLength(Lines, 4096);
+  if IsUninstaller then
+  begin
+    VTLSetup_U_SilentEnd('', Lines, 4096);
+    UnloadDLL(ExpandConstant('{app}\VTLSilent.dll'));
+  end
+  else
+  begin
+    VTLSetup_S_SilentEnd('', Lines, 4096);
+    UnloadDLL(ExpandConstant('{tmp}\VTLSilent.dll'));
+  end;
+  At := Pos(#0, Lines);
+  if At > 0 then
+    SetLength(Lines, At - 1);
+  VTLShown := Lines;
+  while Lines <> '' do
+  begin
+    At := Pos(#10, Lines);
+    if At = 0 then
+      At := Length(Lines) + 1;
+    Log(Copy(Lines, 1, At - 1));
+    Delete(Lines, 1, At);
+  end;
+end;
+
 { The one place that calls the DLL: Ordinal names the export, Wnd,
   Text and Account its arguments where it reads them. }
 function VTLSetup_Call(Ordinal: Integer; Wnd: HWND; const Text, Account: String): Integer;
 var
   Ansi: AnsiString;
+  Silent: Boolean;
 begin
   if VTLSetup_Is64BitProcess then
     RaiseException(VTLSetup_Refusal64);
+  VTLShown := '';
   Ansi := Text;
   if ((Ordinal = VTLSetup_SetProductInfo) or (Ordinal = VTLSetup_SaveResult)) and (String(Ansi) <> Text) then
   begin
     Result := 0;
     Exit;
   end;
+  Silent := VTLSetup_IsSilent;
+  if Silent then
+    VTLSetup_BeginSilent(VTLSetup_ExportName(Ordinal));
   if not IsUninstaller then
     case Ordinal of
       VTLSetup_CheckEnvironment: Result := VTLSetup_S_CheckEnvironment(Wnd, 0, 0, 0, 0);
@@ -179,6 +289,8 @@ begin
     { A loaded DLL cannot be deleted: let go of it before the files go. }
     UnloadDLL(ExpandConstant('{app}\VTLSetup.dll'));
   end;
+  if Silent then
+    VTLSetup_EndSilent;
 end;
 
 function VTLCheckEnvironment(Wnd: HWND): Integer;

@@ -37,8 +37,24 @@
 ; result of "error" means the DLL could not be loaded.
 ;
 ; CheckEnvironment's and VTLUnInstall's boxes are owned by $HWNDPARENT (no
-; window yet in .onInit, none in a silent install). Every box of the DLL
-; waits for a click, even in a silent install: /S does not close it.
+; window yet in .onInit, none in a silent install).
+;
+; Silent runs (${Silent}: /S, SilentInstall or SilentUnInstall silent): the
+; DLL's own boxes would wait for a click nobody can give, so around each
+; call the companion VTLSilent.dll (put in $PLUGINSDIR beside the DLL,
+; unloaded after the call) answers every box of the call at once with OK, as
+; a person would, and the macro logs it, one line a box:
+;   VTLSetup: CheckEnvironment showed "Tavrosen Vantelio": "IIS 5 or later ..."
+; (a line break of the text written as \n) with DetailPrint, and appended to
+; the file named by VTLSETUP_LOG (UTF-8) when it is defined:
+;   !define VTLSETUP_LOG "$TEMP\MySetup.log"   ; before the include
+; $VTLShown holds the lines of the last call, separated by $\n ("" when it
+; showed none, and always in an interactive run), for an exit code that
+; tells one refusal from another. The result is the one a click gives.
+; Interactive runs never load the companion: the boxes show and wait.
+;
+;   !define VTLSILENT_SOURCE "VTLSilent.dll"   ; optional: the companion;
+;                                               ; default beside the DLL
 ;
 ; Why the DLL never holds $INSTDIR: it is extracted to $PLUGINSDIR (under
 ; $TEMP, removed when the installer or uninstaller ends) and called there by
@@ -70,9 +86,17 @@
   !define VTLSETUP_SOURCE "${__FILEDIR__}\..\bin\VTLSetup.dll"
 !endif
 
+!ifndef VTLSILENT_SOURCE
+  !define VTLSILENT_SOURCE "${__FILEDIR__}\..\bin\VTLSilent.dll"
+!endif
+!ifndef VTLSETUP_LOG
+  !define VTLSETUP_LOG ""
+!endif
+
 ; The DLL's data goes first, so a solid installer reaches it without
 ; unpacking the application; the File lines below share these bytes.
 ReserveFile "${VTLSETUP_SOURCE}"
+ReserveFile "${VTLSILENT_SOURCE}"
 
 ; The one place that calls the DLL. The caller's macro has pushed its $0 and
 ; then the export's texts. Keeps the error flag in $0, puts the DLL in place,
@@ -93,6 +117,11 @@ ReserveFile "${VTLSETUP_SOURCE}"
   StrCpy $0 ""
   IfErrors 0 +2
     StrCpy $0 "e"
+  !ifndef _VTLSetup_Shown
+    !define _VTLSetup_Shown
+    Var /GLOBAL VTLShown
+  !endif
+  StrCpy $VTLShown ""
   !if "${_ansi}" == "ansi"
   !ifdef NSIS_UNICODE
     ; Through the ANSI code page and back, as System's "m" converts it: the
@@ -116,7 +145,42 @@ ReserveFile "${VTLSETUP_SOURCE}"
   IfFileExists "$PLUGINSDIR\VTLSetup.dll" ${_VTLSetup_L}_ready
     File "/oname=$PLUGINSDIR\VTLSetup.dll" "${VTLSETUP_SOURCE}"
   ${_VTLSetup_L}_ready:
+  IfSilent 0 ${_VTLSetup_L}_call
+    IfFileExists "$PLUGINSDIR\VTLSilent.dll" +2
+      File "/oname=$PLUGINSDIR\VTLSilent.dll" "${VTLSILENT_SOURCE}"
+    System::Call '"$PLUGINSDIR\VTLSilent.dll"::VTLSilentBegin(w "${_export}") i'
+  ${_VTLSetup_L}_call:
   System::Call '"$PLUGINSDIR\VTLSetup.dll"::${_export}(${_params}) i .s ?${_cdecl}u'
+  IfSilent 0 ${_VTLSetup_L}_answered
+    ; The boxes' lines: kept in $VTLShown, the file written by the
+    ; companion, each line given to DetailPrint.
+    Push $1
+    Push $2
+    Push $3
+    Push "${VTLSETUP_LOG}"
+    System::Call '"$PLUGINSDIR\VTLSilent.dll"::VTLSilentEnd(w s, w .r1, i ${NSIS_MAX_STRLEN}) i .r2 ?u'
+    StrCmp $2 -1 0 +2
+      DetailPrint "VTLSetup: ${_export}: the log file ${VTLSETUP_LOG} could not be written"
+    StrCpy $VTLShown $1
+    ${_VTLSetup_L}_line:
+      StrCmp $1 "" ${_VTLSetup_L}_lines_done
+      StrCpy $2 0
+      ${_VTLSetup_L}_scan:
+        StrCpy $3 $1 1 $2
+        StrCmp $3 "" +4
+        StrCmp $3 "$\n" +3
+        IntOp $2 $2 + 1
+        Goto ${_VTLSetup_L}_scan
+      StrCpy $3 $1 $2
+      DetailPrint $3
+      IntOp $2 $2 + 1
+      StrCpy $1 $1 "" $2
+      Goto ${_VTLSetup_L}_line
+    ${_VTLSetup_L}_lines_done:
+    Pop $3
+    Pop $2
+    Pop $1
+  ${_VTLSetup_L}_answered:
   !ifdef _VTLSetup_Checked
     ${_VTLSetup_L}_done:
     !undef _VTLSetup_Checked

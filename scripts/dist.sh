@@ -1,11 +1,12 @@
 #!/bin/sh
 # Writes the release zip, VTLSetup-<version>.zip, from a finished build: the
 # DLL exactly as built and tested, the header and import libraries, the
-# installer includes and examples, the stand-in programs, the authors'
-# README and SHA256SUMS. Beside it VTLSetup-<version>-tests.zip: the test
-# programs with the same DLL and stand-ins and run-tests.cmd, to run the
-# tests on a Windows machine. Without SIGN_PFX both depend only on the
-# commit: fixed order, one fixed time, no extra attributes.
+# installer includes (NSIS, Inno Setup, the MSI custom actions and their WiX
+# include) and examples, the stand-in programs, the authors' README and
+# SHA256SUMS. Beside it VTLSetup-<version>-tests.zip: the test programs with
+# the same DLLs and stand-ins and run-tests.cmd, to run the tests on a
+# Windows machine. Without SIGN_PFX both depend only on the commit: fixed
+# order, one fixed time, no extra attributes.
 # usage: dist.sh WIN32_BUILD_DIR OUT_DIR
 #   SIGN_PFX, SIGN_PASSWORD_FILE: sign the DLL and the programs first
 #   SIGN_TIMESTAMP_URL: and time-stamp the signatures there
@@ -23,7 +24,7 @@ name=VTLSetup-$version
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2>/dev/null || true)}
 [ -n "$epoch" ] || fail "not a git checkout: set SOURCE_DATE_EPOCH"
 
-for f in nsis/VTLSetup.nsh inno/VTLSetup.iss include/VTLSetup.h dist/README.md; do
+for f in nsis/VTLSetup.nsh inno/VTLSetup.iss msi/VTLSetup.wxs include/VTLSetup.h include/VTLSilent.h dist/README.md; do
     [ -f "$src/$f" ] || fail "missing $f"
 done
 built=$(grep -v '^#' "$src/dist/built-files")
@@ -38,14 +39,15 @@ examples=$(git -C "$src" ls-files examples)
 stage=$out/stage
 rm -rf "$stage" "$out/$name.zip" "$out/$name-tests.zip"
 root=$stage/$name
-mkdir -p "$root/include" "$root/nsis" "$root/inno"
+mkdir -p "$root/include" "$root/nsis" "$root/inno" "$root/msi"
 echo "$built" | while read -r from to; do
     mkdir -p "$root/$(dirname "$to")"
     cp "$build/$from" "$root/$to"
 done
-cp "$src/include/VTLSetup.h" "$root/include/"
+cp "$src/include/VTLSetup.h" "$src/include/VTLSilent.h" "$root/include/"
 cp "$src/nsis/VTLSetup.nsh" "$root/nsis/"
 cp "$src/inno/VTLSetup.iss" "$root/inno/"
+cp "$src/msi/VTLSetup.wxs" "$root/msi/"
 cp "$src/dist/README.md" "$root/"
 echo "$examples" | while IFS= read -r f; do
     mkdir -p "$root/$(dirname "$f")"
@@ -68,8 +70,8 @@ fi
 # when it is), the test programs, and run-tests.cmd with Windows line ends.
 tests=$stage/$name-tests
 mkdir -p "$tests"
-cp "$root/bin/VTLSetup.dll" "$root/tools/vtlhost.exe" "$root/tools/VTLDBConfig.exe" "$root/tools/boxwatcher.exe" \
-    "$tests/"
+cp "$root/bin/VTLSetup.dll" "$root/bin/VTLSilent.dll" "$root/tools/vtlhost.exe" "$root/tools/VTLDBConfig.exe" \
+    "$root/tools/boxwatcher.exe" "$tests/"
 for p in $test_programs; do cp "$build/bin/$p" "$tests/"; done
 sed 's/$/\r/' "$src/dist/run-tests.cmd" > "$tests/run-tests.cmd"
 

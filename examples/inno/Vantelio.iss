@@ -1,7 +1,7 @@
 ; Vantelio.iss: a Vantelio installer built with Inno Setup 6 and VTLSetup.dll,
 ; the whole life of an installation:
 ;   start      the prerequisites and the installed version are checked;
-;              a refusal ends Setup with exit code 1
+;              a refusal ends Setup (exit code 7 or 3 when silent, below)
 ;   install    the site and the database configurator go into the
 ;              installation folder, which is recorded; its data folder
 ;              App_Data is opened to the web server's account; the
@@ -11,6 +11,18 @@
 ;   uninstall  the configurator removes the database; only then do the files,
 ;              the folder and the registration go, otherwise everything
 ;              stays (exit code 1)
+;
+; Exit codes (the table is in the guide), within what Inno Setup lets a
+; script choose:
+;   0  installed, or removed
+;   1  uninstall: the database could not be removed, everything kept
+;   3  silent Setup refused: a newer version is installed (or one whose
+;      version cannot be read); Abort at ssInstall, before any file
+;   4  the installation failed and was undone (GetCustomSetupExitCode)
+;   7  silent Setup refused: a prerequisite is missing (PrepareToInstall)
+;   1  interactive Setup refused, after the DLL's box said why
+; In a silent run (/SILENT, /VERYSILENT, /SUPPRESSMSGBOXES) the include
+; answers the DLL's boxes and logs them to Setup's log (/LOG=...).
 ;
 ; Build it from this folder of the release: ISCC.exe Vantelio.iss
 ; Every define below may also be given on the command line (/DWebAccount=...);
@@ -75,13 +87,31 @@ Type: filesandordirs; Name: "{app}\App_Data"
 [Code]
 var
   RolledBack: Boolean;
+  { Silent runs: why CheckEnvironment refused, told where Inno Setup gives
+    the refusal its own exit code. }
+  MissingPrerequisite: String;
+  NewerInstalled: Boolean;
 
 procedure InitializeWizard;
 begin
   { A missing prerequisite or a newer installed version is told in a box
-    owned by the wizard; Abort here ends Setup with exit code 1. }
+    owned by the wizard; Abort here ends Setup with exit code 1. Silently
+    the box was answered and logged, and its text tells which refusal it
+    was: the text for every missing prerequisite ends "Please install
+    first!". }
   if VTLCheckEnvironment(WizardForm.Handle) <> 1 then
-    Abort;
+    if not WizardSilent then
+      Abort
+    else if Pos('Please install first!', VTLShown) > 0 then
+      MissingPrerequisite := VTLShown
+    else
+      NewerInstalled := True;
+end;
+
+{ Exit code 7, nothing installed. }
+function PrepareToInstall(var NeedsRestart: Boolean): String;
+begin
+  Result := MissingPrerequisite;
 end;
 
 { Records the folder, opens its data folder to the web server and has the
@@ -115,6 +145,7 @@ begin
   DeleteFile(App + '\VTLDBConfig.exe');
   DeleteFile(App + '\VTLDBConfig.received');
   DeleteFile(App + '\VTLSetup.dll');
+  DeleteFile(App + '\VTLSilent.dll');
   DeleteFile(ExpandConstant('{uninstallexe}'));
   DeleteFile(ChangeFileExt(ExpandConstant('{uninstallexe}'), '.dat'));
   RemoveDir(App);
@@ -130,6 +161,12 @@ procedure CurStepChanged(CurStep: TSetupStep);
 var
   App: String;
 begin
+  { Exit code 3: Setup ends before its first file. }
+  if (CurStep = ssInstall) and NewerInstalled then
+  begin
+    Log('A newer version of Tavrosen Vantelio is installed: nothing was installed.');
+    Abort;
+  end;
   if CurStep <> ssPostInstall then
     Exit;
   App := ExpandConstant('{app}');

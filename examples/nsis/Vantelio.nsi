@@ -8,9 +8,16 @@
 ;   uninstall: remove the database through the configurator, then the files
 ;              and the registration
 ;
-; Exit codes: 0 done; 2 refused, rolled back, or an uninstall that kept
-; everything. The DLL's own boxes (a refusal, a failed grant) wait for a
-; click even in a silent install.
+; Exit codes (the table is in the guide):
+;   0  installed, or removed
+;   1  uninstall: the database could not be removed, everything kept
+;   3  silent install refused: a newer version is installed (or one whose
+;      version cannot be read)
+;   4  the installation failed and was undone
+;   7  silent install refused: a prerequisite is missing
+;   2  interactive install refused, after the DLL's box said why
+; In a silent run (/S) the include answers the DLL's boxes and logs them to
+; $TEMP\VantelioSetup.log (and the details list); interactively they show.
 
 ; Each of these can be set from the command line: makensis /DWEB_ACCOUNT=...
 !ifndef WEB_ACCOUNT
@@ -37,6 +44,7 @@ InstallDir "$PROGRAMFILES\Tavrosen\Vantelio"
 ; unmanifested installer's HKLM writes would land in the user's VirtualStore.
 RequestExecutionLevel admin
 
+!define VTLSETUP_LOG "$TEMP\VantelioSetup.log"      ; the DLL's boxes, when silent
 !include LogicLib.nsh
 !include "${VTLSETUP_NSH}"
 
@@ -61,6 +69,16 @@ Function CheckMachine
   ${VTLCheckEnvironment} $0     ; prerequisites, and no newer version installed
   ${If} $0 != 1
     SetErrorLevel 2
+    ${If} ${Silent}
+      ; Which refusal, from the box the DLL showed: the text for every
+      ; missing prerequisite ends "Please install first!".
+      StrCpy $1 $VTLShown "" -22
+      ${If} $1 == 'Please install first!"'
+        SetErrorLevel 7
+      ${Else}
+        SetErrorLevel 3
+      ${EndIf}
+    ${EndIf}
     Quit
   ${EndIf}
 FunctionEnd
@@ -82,7 +100,7 @@ Function Rollback
   !insertmacro RemoveFiles
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   ${VTLClearProductInfo} $0
-  SetErrorLevel 2
+  SetErrorLevel 4
   Abort "Vantelio could not be installed; nothing was left behind."
 FunctionEnd
 
@@ -140,7 +158,7 @@ Section Uninstall
   ; registration too, so the uninstall can be run again.
   ${VTLUnInstall} $0
   ${If} $0 != 1
-    SetErrorLevel 2
+    SetErrorLevel 1
     Abort "The database could not be removed; Vantelio stays installed."
   ${EndIf}
   !insertmacro RemoveFiles

@@ -1,5 +1,5 @@
-// The platform seam bound to Win32: registry, message box, last error,
-// code page and heap.
+// The platform seam bound to Win32: registry, last error, code page and
+// heap.
 #include <windows.h>
 
 #include "frame/platform.h"
@@ -7,7 +7,7 @@
 namespace vtl {
 
 static_assert(kKeyRead == KEY_READ && kKeyAllAccess == KEY_ALL_ACCESS, "access masks");
-static_assert(kRegSz == REG_SZ && kMbOk == MB_OK, "value type and box style");
+static_assert(kRegSz == REG_SZ, "value type");
 
 namespace {
 HKEY as_hkey(Key key) { return reinterpret_cast<HKEY>(key); }
@@ -45,10 +45,6 @@ long reg_delete_value(Key key, const char* name) { return RegDeleteValueA(as_hke
 long reg_delete_key(const char* path) { return RegDeleteKeyA(HKEY_LOCAL_MACHINE, path); }
 
 void reg_close_key(Key key) { RegCloseKey(as_hkey(key)); }
-
-void message_box(Window owner, const char* text, const char* caption, unsigned long type) {
-    MessageBoxA(reinterpret_cast<HWND>(owner), text, caption, type);
-}
 
 unsigned long last_error() { return GetLastError(); }
 

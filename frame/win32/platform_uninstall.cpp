@@ -58,7 +58,14 @@ bool shell_execute(const ShellBinding& shell, ShellLaunch* launch) {
     SHELLEXECUTEINFOA info;
     ZeroMemory(&info, sizeof info);
     info.cbSize = sizeof info;
+#ifdef VTL_SHELL_NO_UI
+    // VTLSetupCA.dll: a custom action opens no window, not even the shell's
+    // box about a failed launch; the failure comes back as the last error,
+    // for the library's own message.
+    info.fMask = launch->mask | SEE_MASK_FLAG_NO_UI;
+#else
     info.fMask = launch->mask;
+#endif
     info.hwnd = reinterpret_cast<HWND>(launch->owner);
     info.lpVerb = launch->verb;
     info.lpFile = launch->file;

@@ -1,13 +1,15 @@
 /*
- * A host that links VTLSetup.dll through an import library and the public
- * header, as a C or C++ setup program would: no LoadLibrary, no
- * GetProcAddress. It calls every export once and exits 0 when each result
- * and each message box is the one expected on a machine without a record
- * (with or without the prerequisites). Built as C, as C++ and for the MSVC
- * target without a C runtime, so it uses nothing but kernel32, user32 and
- * advapi32.
+ * A host that links VTLSetup.dll and its companion VTLSilent.dll through
+ * their import libraries and public headers, as a C or C++ setup program
+ * would: no LoadLibrary, no GetProcAddress. It calls every export once and
+ * exits 0 when each result and each message box is the one expected on a
+ * machine without a record (with or without the prerequisites); then one
+ * call silently, its box answered and handed over by the companion alone.
+ * Built as C, as C++ and for the MSVC target without a C runtime, so it
+ * uses nothing but kernel32, user32 and advapi32.
  */
 #include "VTLSetup.h"
+#include "VTLSilent.h"
 
 static int failures;
 static int boxes;
@@ -110,6 +112,17 @@ static int run(void) {
     RemoveDirectoryW(folder);
 
     UnhookWindowsHookEx(hook);
+
+    {
+        static const WCHAR line[] = L"VTLSetup: VTLUnInstall showed \"Tavrosen Vantelio\": "
+                                    L"\"Installation directory cannot be found, the uninstall will be canceled.\"";
+        WCHAR lines[256];
+        expect("VTLSilentBegin", VTLSilentBegin(L"VTLUnInstall"), 1);
+        expect("VTLUnInstall, silently", VTLUnInstall(NULL, 0, 0, 0, 0), 0);
+        expect("VTLSilentEnd: boxes answered", VTLSilentEnd(NULL, lines, 256), 1);
+        expect("VTLSilentEnd: its line", lstrcmpW(lines, line) == 0, 1);
+    }
+
     say(failures == 0 ? "import host: every export as expected\r\n" : "import host: FAILED\r\n");
     return failures == 0 ? 0 : 1;
 }

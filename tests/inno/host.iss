@@ -97,6 +97,7 @@ begin
     does not, whose name comes back whole in the DLL's box. }
   PutResult('SetDirAccess', VTLSetDirAccess(App, 'Users'));
   PutResult('SetDirAccessUnknown', VTLSetDirAccess(App, 'Nobödy'));
+  Put('shown=' + VTLShown);
 end;
 
 { The uninstaller calls the installed copy and lets it go after every
@@ -120,6 +121,8 @@ begin
   PutResult('un.SaveResult', VTLSaveResult('1'));
   PutResult('un.CheckResult', VTLCheckResult);
   PutResult('un.SetDirAccess', VTLSetDirAccess(App, 'Users'));
+  PutResult('un.SetDirAccessUnknown', VTLSetDirAccess(App, 'Nobödy'));
+  Put('un.shown=' + VTLShown);
   PutResult('un.VTLUnInstall', VTLUnInstall(UninstallProgressForm.Handle));
   PutRecorded('VTL_Install_Path');
   if FileExists(App + '\DbConfigure') then

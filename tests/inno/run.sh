@@ -21,20 +21,38 @@ failed=0
 
 compile() {
     VTL_WINE_TIMEOUT=120 wine_run "$iscc" /Q "/O$(winpath "$work")" \
-        "/DVTLSetupSource=$(winpath "$bin/VTLSetup.dll")" "/DVTLConfigurator=$(winpath "$bin/VTLDBConfig.exe")" \
+        "/DVTLSetupSource=$(winpath "$bin/VTLSetup.dll")" "/DVTLSilentSource=$(winpath "$bin/VTLSilent.dll")" \
+        "/DVTLConfigurator=$(winpath "$bin/VTLDBConfig.exe")" \
         "$@" >"$work/iscc.txt" 2>&1 || { cat "$work/iscc.txt"; exit 1; }
 }
 
-# watch NAME [--last] -- PROGRAM ARGS: runs PROGRAM under the watcher and
-# leaves its lines (boxes, then exit=N or timeout) in $work/NAME.txt,
-# in UTF-8: the watcher writes the boxes' ANSI text.
+# watch NAME [--last] [--no-answer] -- PROGRAM ARGS: runs PROGRAM under the
+# watcher and leaves its lines (boxes, then exit=N or timeout) in
+# $work/NAME.txt, in UTF-8: the watcher writes the boxes' ANSI text. Silent
+# runs answer the DLL's boxes themselves: --no-answer, and a box left open
+# is named at the time-out.
 watch() {
     name=$1
     shift
-    rm -f "$work/$name.raw"
+    rm -f "$work/$name.raw" "$work/$name.log"
+    start=$(date +%s.%N)
     VTL_WINE_TIMEOUT=150 wine_run "$bin/boxwatcher.exe" --log "$(winpath "$work/$name.raw")" --timeout 60000 \
         "$@" >/dev/null 2>"$work/$name.trace" || true
     tr -d '\r' <"$work/$name.raw" | iconv -f CP1252 -t UTF-8 >"$work/$name.txt"
+    printf '%-28s %-8s %.1f s\n' "$name" "$(tail -n 1 "$work/$name.txt")" \
+        "$(echo "$(date +%s.%N) - $start" | bc)" >>"$work/times.txt"
+}
+
+# The include's own lines in Setup's log $work/NAME.log (UTF-8), after their
+# time stamps, or "(none)". (Setup may quote them again in lines of its own.)
+logged() {
+    { tr -d '\r' <"$work/$1.log" | sed -n 's/^[0-9][0-9-]* [0-9:.]*  *\(VTLSetup: \)/\1/p'; } 2>/dev/null |
+        grep . || echo "(none)"
+}
+
+# Copies of the companion left in a temporary folder, or "(none)".
+leftover() {
+    find "$drive_c/users" "$drive_c/windows/temp" -iname VTLSilent.dll 2>/dev/null | sort | grep . || echo "(none)"
 }
 
 # The product record as name=value lines, or "(none)".
@@ -83,15 +101,19 @@ host() {
         compile "/DVTLInclude=$(winpath "$top/inno/VTLSetup.iss")" "/DDBConfig=$(winpath "$bin/VTLDBConfig.exe")" \
             "/DResults=$(winpath "$work/results.txt")" ${1:+"$1"} "/Finno_host_$variant" "$(winpath "$here/host.iss")"
         # A folder name outside ASCII: the ANSI texts must arrive as ANSI.
-        watch setup -- "$(winpath "$work/inno_host_$variant.exe")" /VERYSILENT /SUPPRESSMSGBOXES ${2:+"$2"} \
-            '/DIR=C:\VTL café'
-        # The account name comes back whole in the box (and Wine answers the
-        # unknown name with 87 where Windows answers 1332).
-        expect "host setup, $variant" "box owner=TWizardForm|caption=Tavrosen Vantelio|text=Installation directory cannot be found, the uninstall will be canceled.
-box owner=none|caption=Tavrosen Vantelio|text=Nobödycan not be found! Granting permissions on local folders Failed.
-exit=0" "$(cat "$work/setup.txt")"
-        # From the installed copy; the uninstaller must let it go, or the folder stays.
-        watch uninstall --last -- 'C:\VTL café\unins000.exe' /VERYSILENT /SUPPRESSMSGBOXES
+        # Silent: the include answers the unknown account's box itself and
+        # logs it; the account name comes back whole (see expected.txt, and
+        # Wine answers the unknown name with 87 where Windows answers 1332).
+        watch setup --no-answer -- "$(winpath "$work/inno_host_$variant.exe")" /VERYSILENT /SUPPRESSMSGBOXES \
+            ${2:+"$2"} '/DIR=C:\VTL café' "/LOG=$(winpath "$work/setup.log")"
+        expect "host setup, $variant" "exit=0" "$(cat "$work/setup.txt")"
+        expect "host setup's log, $variant" 'VTLSetup: VTLUnInstall showed "Tavrosen Vantelio": "Installation directory cannot be found, the uninstall will be canceled."
+VTLSetup: SetDirAccess showed "Tavrosen Vantelio": "Nobödycan not be found! Granting permissions on local folders Failed."' \
+            "$(logged setup)"
+        expect "host: no companion left in a temporary folder, $variant" "(none)" "$(leftover)"
+        # From the installed copy; the uninstaller must let go of the DLL and
+        # the companion, or the folder stays.
+        watch uninstall --last --no-answer -- 'C:\VTL café\unins000.exe' /VERYSILENT /SUPPRESSMSGBOXES
         expect "host uninstall, $variant" "exit=0" "$(cat "$work/uninstall.txt")"
         expect "host results, $variant" "$(cat "$here/expected.txt")" \
             "$(sed '1s/^\xEF\xBB\xBF//' "$work/results.txt" | tr -d '\r')"
@@ -124,6 +146,7 @@ DbConfigure
 VTLDBConfig.exe
 VTLDBConfig.received
 VTLSetup.dll
+VTLSilent.dll
 Web.config
 bin
 bin/Vantelio.dll
@@ -132,11 +155,18 @@ unins000.exe"
     prerequisites
     trace_grants on
     at_exit 'trace_grants off'
+    # Silent runs: the include answers the DLL's boxes and logs them, and
+    # the watcher answers none (a box left open is named at its time-out).
+    quiet="--no-answer --"
+    silent="/VERYSILENT /SUPPRESSMSGBOXES"
+    key='HKLM\Software\Tavrosen\Vantelio'
 
     # 1. A machine with every prerequisite.
-    watch install -- "$setup" /VERYSILENT /SUPPRESSMSGBOXES "/LOG=$(winpath "$work/install.log")"
+    watch install $quiet "$setup" $silent "/LOG=$(winpath "$work/install.log")"
     report "install" install "$app"
     expect "install" "exit=0" "$(cat "$work/install.txt")"
+    expect "install: no box, no companion left" "(none)
+(none)" "$(logged install; leftover)"
     expect "install: record" "VTL_Install_Path=C:\\$pf32\\Tavrosen\\Vantelio
 VTL_Version=3.3.4" "$(record)"
     expect "install: folder" "$installed" "$(listing "$app")"
@@ -159,7 +189,7 @@ UninstallString=\"$unins\"" \
 
     # 2. Uninstall with the configurator failing: nothing goes.
     printf 'outcome=failure\r\n' >"$app/VTLDBConfig.test"
-    watch uninstall-failing --last -- "$unins" /VERYSILENT /SUPPRESSMSGBOXES
+    watch uninstall-failing --last $quiet "$unins" $silent
     report "uninstall, the configurator failing" uninstall-failing "$app"
     expect "uninstall failing" "exit=1" "$(cat "$work/uninstall-failing.txt")"
     expect "uninstall failing: record" "VTL_Install_Path=C:\\$pf32\\Tavrosen\\Vantelio
@@ -167,25 +197,59 @@ VTL_Version=3.3.4" "$(record)"
     expect "uninstall failing: folder" "$(printf '%s\nVTLDBConfig.test' "$installed" | sort)" "$(listing "$app")"
     expect "uninstall failing: registration kept" "DisplayName=Tavrosen Vantelio" "$(registration | grep '^DisplayName=')"
 
+    # 2b. Uninstall without a record: the DLL's box answered and logged,
+    # everything kept.
+    reg_drop 'HKLM\Software\Tavrosen'
+    watch uninstall-no-record --last $quiet "$unins" $silent "/LOG=$(winpath "$work/uninstall-no-record.log")"
+    report "uninstall without a record" uninstall-no-record "$app"
+    expect "uninstall without a record" "exit=1
+VTLSetup: VTLUnInstall showed \"Tavrosen Vantelio\": \"Installation directory cannot be found, the uninstall will be canceled.\"
+(none)" "$(cat "$work/uninstall-no-record.txt"; logged uninstall-no-record; record)"
+    expect "uninstall without a record: folder" "$(printf '%s\nVTLDBConfig.test' "$installed" | sort)" "$(listing "$app")"
+
+    # 2c. The configurator missing: the shell's box and the DLL's, both
+    # answered and logged, everything kept.
+    reg_set "$key" VTL_Install_Path "C:\\$pf32\\Tavrosen\\Vantelio"
+    reg_set "$key" VTL_Version 3.3.4
+    rm "$app/VTLDBConfig.exe" "$app/VTLDBConfig.test"
+    watch uninstall-no-configurator --last $quiet "$unins" $silent \
+        "/LOG=$(winpath "$work/uninstall-no-configurator.log")"
+    report "uninstall, the configurator missing" uninstall-no-configurator "$app"
+    expect "uninstall, the configurator missing" 'exit=1
+VTLSetup: VTLUnInstall showed "Error": "File not found.\n"
+VTLSetup: VTLUnInstall showed "Tavrosen Vantelio": "Error :calling VTLDBConfig.exe failed. \nSystem error code: 0."
+VTL_Install_Path=C:\'"$pf32"'\Tavrosen\Vantelio
+VTL_Version=3.3.4' "$(cat "$work/uninstall-no-configurator.txt"; logged uninstall-no-configurator; record)"
+    expect "uninstall, the configurator missing: folder" "$(printf '%s\n' "$installed" | grep -v '^VTLDBConfig.exe$')" \
+        "$(listing "$app")"
+    cp "$bin/VTLDBConfig.exe" "$app/"
+
     # 3. Uninstall with the configurator succeeding: record, marker, folder gone.
     printf 'outcome=success\r\n' >"$app/VTLDBConfig.test"
-    watch uninstall --last -- "$unins" /VERYSILENT /SUPPRESSMSGBOXES
+    watch uninstall --last $quiet "$unins" $silent
     report "uninstall" uninstall "$app"
     expect "uninstall" "exit=0" "$(cat "$work/uninstall.txt")"
     expect "uninstall: record" "(none)" "$(record)"
     expect "uninstall: folder" "(none)" "$(listing "$app")"
     expect "uninstall: registration" "(none)" "$(registration)"
 
-    # 4. A newer version installed: refused at the start, nothing changed.
+    # 4. A newer version installed: refused before any file, nothing
+    # changed; then the same interactively, where the box shows, owned by
+    # the wizard, as it always did.
+    newer_text="Newly version of Tavrosen Vantelio has already been installed. The installation will be canceled."
     mkdir -p "$old"
     : >"$old/DbConfigure"
     : >"$old/Web.config"
-    reg_set 'HKLM\Software\Tavrosen\Vantelio' VTL_Install_Path 'C:\Old Vantelio'
-    reg_set 'HKLM\Software\Tavrosen\Vantelio' VTL_Version 3.4.0
-    watch newer -- "$setup" /VERYSILENT /SUPPRESSMSGBOXES
+    reg_set "$key" VTL_Install_Path 'C:\Old Vantelio'
+    reg_set "$key" VTL_Version 3.4.0
+    watch newer $quiet "$setup" $silent "/LOG=$(winpath "$work/newer.log")"
     report "install over 3.4.0" newer "$app"
-    expect "newer" "box owner=TWizardForm|caption=Tavrosen Vantelio|text=Newly version of Tavrosen Vantelio has already been installed. The installation will be canceled.
-exit=1" "$(cat "$work/newer.txt")"
+    expect "newer" "exit=3
+VTLSetup: CheckEnvironment showed \"Tavrosen Vantelio\": \"$newer_text\"
+(none)" "$(cat "$work/newer.txt"; logged newer; leftover)"
+    watch newer-interactive -- "$setup"
+    expect "newer, interactive" "box owner=TWizardForm|caption=Tavrosen Vantelio|text=$newer_text
+exit=1" "$(cat "$work/newer-interactive.txt")"
     expect "newer: record" 'VTL_Install_Path=C:\Old Vantelio
 VTL_Version=3.4.0' "$(record)"
     expect "newer: folders" "(none)
@@ -194,17 +258,52 @@ Web.config" "$(listing "$app"; listing "$old")"
     rm -rf "$old"
     reg_drop 'HKLM\Software\Tavrosen'
 
+    # 4b. Each prerequisite missing: refused before any file, the DLL's text
+    # in the log; without IIS interactively too, the box shown as before.
+    for missing in 'SYSTEM\CurrentControlSet\Services\W3SVC|IIS 5 or later' \
+        'Software\Microsoft\.NETFramework|Microsoft.NET Framework 2.0' \
+        'Software\Microsoft\DataAccess|MDAC 2.6 or later'; do
+        reg_drop "HKLM\\${missing%|*}"
+        run=${missing%|*}
+        run=without-${run##*\\}
+        watch "$run" $quiet "$setup" $silent "/LOG=$(winpath "$work/$run.log")"
+        report "install without ${missing%|*}" "$run" "$app"
+        expect "without ${missing%|*}" "exit=7
+VTLSetup: CheckEnvironment showed \"Tavrosen Vantelio\": \"${missing#*|} cannot be found. Please install first!\"
+(none)
+(none)
+(none)" "$(cat "$work/$run.txt"; logged "$run"; record; listing "$app"; leftover)"
+        if [ "${missing%%|*}" = 'SYSTEM\CurrentControlSet\Services\W3SVC' ]; then
+            watch without-W3SVC-interactive -- "$setup"
+            expect "without IIS, interactive" "box owner=TWizardForm|caption=Tavrosen Vantelio|text=IIS 5 or later cannot be found. Please install first!
+exit=1" "$(cat "$work/without-W3SVC-interactive.txt")"
+        fi
+        prerequisites
+    done
+
     # 5. The configurator fails during the install: rolled back, and what was
     # in the folder before (the test's setting) stays.
     mkdir -p "$app"
     printf 'outcome=failure\r\n' >"$app/VTLDBConfig.test"
-    watch rollback -- "$setup" /VERYSILENT /SUPPRESSMSGBOXES
+    watch rollback $quiet "$setup" $silent
     report "install, the configurator failing" rollback "$app"
     expect "rollback" "exit=4" "$(cat "$work/rollback.txt")"
     expect "rollback: record" "(none)" "$(record)"
     expect "rollback: folder" "VTLDBConfig.test" "$(listing "$app")"
     expect "rollback: granted, then undone" "C:\\$pf32\\Tavrosen\\Vantelio\\App_Data" "$(granted "$work/rollback.trace")"
     expect "rollback: uninstaller registration" "(none)" "$(registration)"
+
+    # 5b. The grant fails (an account that does not exist): rolled back, the
+    # DLL's box answered and logged.
+    rm -rf "$app"
+    compile "/DWebAccount=No such account" /FNoAccountSetup "$(winpath "$top/examples/inno/Vantelio.iss")"
+    watch no-account $quiet "$(winpath "$work/NoAccountSetup.exe")" $silent "/LOG=$(winpath "$work/no-account.log")"
+    report "install, the grant failing" no-account "$app"
+    expect "grant failing" 'exit=4
+VTLSetup: SetDirAccess showed "Tavrosen Vantelio": "No such accountcan not be found! Granting permissions on local folders Failed."
+(none)
+(none)
+(none)' "$(cat "$work/no-account.txt"; logged no-account; record; listing "$app"; leftover)"
 
     clean 'Tavrosen Vantelio' "$drive_c/$pf32/Tavrosen"
 
@@ -217,7 +316,7 @@ Web.config" "$(listing "$app"; listing "$old")"
     unins64='C:\Program Files\Tavrosen\Vantelio\unins000.exe'
     compile /DWebAccount=Users /DInstallIn64BitMode=1 /FVantelioSetup64 "$(winpath "$top/examples/inno/Vantelio.iss")"
     prerequisites
-    watch install64 -- "$(winpath "$work/VantelioSetup64.exe")" /VERYSILENT /SUPPRESSMSGBOXES
+    watch install64 $quiet "$(winpath "$work/VantelioSetup64.exe")" $silent
     report "install, built for 64-bit mode" install64 "$app64"
     expect "install64" "exit=0" "$(cat "$work/install64.txt")"
     expect "install64: record" 'VTL_Install_Path=C:\Program Files\Tavrosen\Vantelio
@@ -231,14 +330,14 @@ VTL_Version=3.3.4' "$(record)"
                 >/dev/null 2>&1 && echo present || echo absent)"
     fi
 
-    reg_set 'HKLM\Software\Tavrosen\Vantelio' VTL_Version 3.4.0
-    watch newer64 -- "$(winpath "$work/VantelioSetup64.exe")" /VERYSILENT /SUPPRESSMSGBOXES
+    reg_set "$key" VTL_Version 3.4.0
+    watch newer64 $quiet "$(winpath "$work/VantelioSetup64.exe")" $silent "/LOG=$(winpath "$work/newer64.log")"
     report "install over 3.4.0, built for 64-bit mode" newer64 "$app64"
-    expect "newer64" "box owner=TWizardForm|caption=Tavrosen Vantelio|text=Newly version of Tavrosen Vantelio has already been installed. The installation will be canceled.
-exit=1" "$(cat "$work/newer64.txt")"
-    reg_set 'HKLM\Software\Tavrosen\Vantelio' VTL_Version 3.3.4
+    expect "newer64" "exit=3
+VTLSetup: CheckEnvironment showed \"Tavrosen Vantelio\": \"$newer_text\"" "$(cat "$work/newer64.txt"; logged newer64)"
+    reg_set "$key" VTL_Version 3.3.4
 
-    watch uninstall64 --last -- "$unins64" /VERYSILENT /SUPPRESSMSGBOXES
+    watch uninstall64 --last $quiet "$unins64" $silent
     report "uninstall, built for 64-bit mode" uninstall64 "$app64"
     expect "uninstall64" "exit=0
 (none)
@@ -250,5 +349,6 @@ exit=1" "$(cat "$work/newer64.txt")"
 }
 
 "$mode"
+cat "$work/times.txt"
 [ "$failed" -eq 0 ] || exit 1
 echo "inno $mode: every run as expected"

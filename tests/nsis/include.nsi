@@ -3,11 +3,13 @@
 ; register but its result, the stack and the error flag as they were; a call
 ; that does not writes a line saying so into results.txt, which include.sh
 ; compares with what an author expects.
-; Defines: UNICODE (true|false); DLL, INCLUDE, CONFIGURATOR, OUT (paths for
-; makensis); WORK (the same folder as OUT's, as the installer sees it: it
+; Defines: UNICODE (true|false); DLL, COMPANION (VTLSilent.dll), INCLUDE,
+; CONFIGURATOR, OUT (paths for makensis); WORK (the same folder as OUT's, as the installer sees it: it
 ; installs below it and writes WORK\results.txt).
 Unicode ${UNICODE}
 !define VTLSETUP_SOURCE "${DLL}"
+!define VTLSILENT_SOURCE "${COMPANION}"
+!define VTLSETUP_LOG "${WORK}\silent.log"
 !include "${INCLUDE}"
 !include LogicLib.nsh
 
@@ -84,12 +86,19 @@ Var Top
     !insertmacro Line "${_label}: the stack changed"
 !macroend
 
-; The DLL is never left loaded and never put into the installation folder.
+; The DLL and its companion are never left loaded, and never put into the
+; installation folder.
 !macro Footprint
   System::Call 'kernel32::GetModuleHandle(t "VTLSetup.dll") p .s'
   Pop $Result
   StrCmp $Result 0 +2
     !insertmacro Line "VTLSetup.dll still loaded"
+  System::Call 'kernel32::GetModuleHandle(t "VTLSilent.dll") p .s'
+  Pop $Result
+  StrCmp $Result 0 +2
+    !insertmacro Line "VTLSilent.dll still loaded"
+  IfFileExists "$INSTDIR\VTLSilent.dll" 0 +2
+    !insertmacro Line "VTLSilent.dll in the installation folder"
   IfFileExists "$INSTDIR\VTLSetup.dll" 0 +2
     !insertmacro Line "VTLSetup.dll in the installation folder"
   ClearErrors
@@ -159,6 +168,13 @@ Section
 
   ; UTF-16 texts, cdecl: with swapped or 8-bit texts the folder is not found.
   !insertmacro Checked SetDirAccess set $9 '${VTLSetDirAccess} "$INSTDIR" Users $9'
+  StrCmp $VTLShown "" +2
+    !insertmacro Line "SetDirAccess: shown=$VTLShown"
+
+  ; Silent: the DLL's box is answered by the companion and logged; the
+  ; result is the one a click gives (Wine answers 87 for an unknown name).
+  !insertmacro Checked "SetDirAccess, unknown account" clear $R5 '${VTLSetDirAccess} "$INSTDIR" "No such 14" $R5'
+  !insertmacro Line "shown=$VTLShown"
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
   DeleteRegKey HKLM "SYSTEM\CurrentControlSet\Services\W3SVC"

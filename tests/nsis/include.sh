@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds the include test installer twice, Unicode and ANSI, runs it and then
 # its uninstaller silently under Wine, each watched by boxwatcher, and
-# compares what they wrote and showed with what an installer author expects.
+# compares what they wrote and logged with what an installer author expects.
+# The runs are silent, so the include answers the DLL's boxes itself: the
+# watcher answers none, and names a box left open when its time runs out.
 # Each build runs twice: with the prefix's own TEMP, and with TEMP and TMP
 # holding a blank, "(", ")" and "#", which System reads as syntax in an
 # unquoted DLL path.
@@ -27,10 +29,10 @@ watch() {
     temp=$1
     shift
     if [ -z "$temp" ]; then
-        wine_run "$watcher" --timeout 60000 "$@" >/dev/null || true
+        wine_run "$watcher" --timeout 60000 --no-answer "$@" >/dev/null || true
     else
         printf '@echo off\r\nset "TEMP=%%VTL_TEMP%%"\r\nset "TMP=%%VTL_TEMP%%"\r\n%%*\r\n' > "$work/run.bat"
-        VTL_TEMP=$temp wine_run cmd /c "$(winpath "$work/run.bat")" "$(winpath "$watcher")" --timeout 60000 "$@" \
+        VTL_TEMP=$temp wine_run cmd /c "$(winpath "$work/run.bat")" "$(winpath "$watcher")" --timeout 60000 --no-answer "$@" \
             >/dev/null || true
     fi
 }
@@ -41,7 +43,8 @@ for unicode in true false; do
     rm -rf "$work"
     mkdir -p "$work"
     # -WX: a warning from the include would fail authors who build that way.
-    makensis -V2 -WX "-DUNICODE=$unicode" "-DDLL=$dll" "-DINCLUDE=$top/nsis/VTLSetup.nsh" \
+    makensis -V2 -WX "-DUNICODE=$unicode" "-DDLL=$dll" "-DCOMPANION=$(dirname "$dll")/VTLSilent.dll" \
+        "-DINCLUDE=$top/nsis/VTLSetup.nsh" \
         "-DCONFIGURATOR=$configurator" "-DOUT=$work/include.exe" "-DWORK=$(winpath "$work")" \
         "$here/include.nsi"
     # Lines only a Unicode installer writes: its texts can be other than ANSI.
@@ -51,7 +54,7 @@ for unicode in true false; do
         sed '/^unicode: /d' "$here/include.expected"
     fi > "$work.expected"
     for temp in "" "$odd_temp"; do
-        rm -rf "$work"/inst* "$work"/*.boxes "$work/results.txt" "$work/run.bat"
+        rm -rf "$work"/inst* "$work"/*.boxes "$work/results.txt" "$work/run.bat" "$work/silent.log"
         # A record left by a failed run would make CheckEnvironment refuse.
         wine_run reg delete 'HKLM\Software\Tavrosen' /reg:32 /f >/dev/null 2>&1 || true
         watch "$temp" --log "$(winpath "$work/install.boxes")" -- "$(winpath "$work/include.exe")" /S
@@ -63,7 +66,9 @@ for unicode in true false; do
             tr -d '\r' 2>/dev/null < "$work/results.txt" || echo "no results.txt"
             sed 's/^/installer: /' "$work/install.boxes"
             sed 's/^/uninstaller: /' "$work/uninstall.boxes"
-            ls "$work" | grep -v -e '\.boxes$' -e '^include\.exe$' -e '^results\.txt$' -e '^run\.bat$' |
+            tr -d '\r' < "$work/silent.log" | sed 's/^/log: /'
+            ls "$work" | grep -v -e '\.boxes$' -e '^include\.exe$' -e '^results\.txt$' -e '^run\.bat$' \
+                -e '^silent\.log$' |
                 sed 's/^/left: /'
         } > "$work.txt"
         if diff -u "$work.expected" "$work.txt"; then

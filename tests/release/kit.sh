@@ -2,10 +2,11 @@
 # The release zip as an author gets it: it is written by make dist's own
 # script, unpacked, checked against its SHA256SUMS, and both worked
 # installers are built from its folders with their default paths alone.
-# Each is then run, watched by the zip's own boxwatcher.exe, on a machine
-# without the prerequisites: the DLL's refusal is read and answered, and the
-# installer ends with its refusal's exit code. Then the guide's own lines
-# for a test machine and for calls by hand run as they are written.
+# Each is then run silently, watched by the zip's own boxwatcher.exe, on a
+# machine without the prerequisites: the kit's companion answers and logs
+# the DLL's refusal, and the installer ends with the prerequisite's exit
+# code. Then the guide's own lines for a test machine and for calls by hand
+# run as they are written.
 # usage: kit.sh BUILD_DIR ISCC WORKDIR
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,22 +32,27 @@ cmp -s "$kit/README.md" "$top/dist/README.md" || fail "README.md is not the guid
 (cd "$kit/examples/inno" && VTL_WINE_TIMEOUT=120 wine_run "$iscc" /Q Vantelio.iss >"$work/iscc.txt" 2>&1) ||
     { cat "$work/iscc.txt"; fail "the Inno Setup example does not build in the kit"; }
 
-# The guide's own lines: boxwatcher from the kit's tools folder.
+# The guide's own lines: boxwatcher from the kit's tools folder. Silently
+# the kit's companion answers the DLL's refusal and logs it (the watcher
+# answers nothing), and each installer ends with the prerequisite's code.
 drop_machine
-refusal='IIS 5 or later cannot be found. Please install first!'
-# Each row: the setup, its silent switches, the refusal's exit code and the
-# box's owner.
-for run in "nsis/VantelioSetup.exe|/S|2|none" \
-    "inno/Output/VantelioSetup.exe|/VERYSILENT /SUPPRESSMSGBOXES|1|TWizardForm"; do
-    IFS='|' read -r setup switches code owner <<RUN
+refusal='VTLSetup: CheckEnvironment showed "Tavrosen Vantelio": "IIS 5 or later cannot be found. Please install first!"'
+drive_c="${VTL_WINEPREFIX:-$top/build/wineprefix}/drive_c"
+# Each row: the setup, its silent switches.
+for run in "nsis/VantelioSetup.exe|/S" \
+    "inno/Output/VantelioSetup.exe|/VERYSILENT /SUPPRESSMSGBOXES /LOG=$(winpath "$work/inno.log")"; do
+    IFS='|' read -r setup switches <<RUN
 $run
 RUN
-    rm -f "$work/boxes.txt"
+    rm -f "$work/boxes.txt" "$work/inno.log"
+    find "$drive_c/users" -name VantelioSetup.log -exec rm -f {} + 2>/dev/null || true
     # shellcheck disable=SC2086 # the switches are separate words
-    (cd "$kit" && wine_run tools/boxwatcher.exe --log "$(winpath "$work/boxes.txt")" --timeout 60000 \
+    (cd "$kit" && wine_run tools/boxwatcher.exe --log "$(winpath "$work/boxes.txt")" --timeout 30000 --no-answer \
         -- "$(winpath "$kit/examples/$setup")" $switches >/dev/null 2>&1) || true
-    expected=$(printf 'box owner=%s|caption=Tavrosen Vantelio|text=%s\nexit=%s' "$owner" "$refusal" "$code")
-    actual=$(tr -d '\r' <"$work/boxes.txt")
+    expected=$(printf 'exit=7\n%s' "$refusal")
+    actual=$(tr -d '\r' <"$work/boxes.txt"
+        { find "$drive_c/users" -name VantelioSetup.log -exec cat {} +; cat "$work/inno.log"; } 2>/dev/null | tr -d '\r' |
+            sed -n 's/^\([0-9][0-9-]* [0-9:.]*  *\)\{0,1\}\(VTLSetup: \)/\2/p')
     [ "$expected" = "$actual" ] || fail "$setup on a bare machine:
 --- expected
 $expected

@@ -26,7 +26,7 @@ build() {
     # No GoogleTest: the test programs are not part of a release.
     cmake -S "$1" -B "$1/build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
         -DGTEST_SOURCE_DIR=/nonexistent >/dev/null
-    cmake --build "$1/build" -j "$(nproc 2>/dev/null || echo 2)" --target VTLSetup import_libs vtlhost VTLDBConfig boxwatcher \
+    cmake --build "$1/build" -j "$(nproc 2>/dev/null || echo 2)" --target VTLSetup VTLSilent VTLSetupCA import_libs vtlhost VTLDBConfig boxwatcher \
         >/dev/null
 }
 

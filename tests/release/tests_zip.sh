@@ -18,6 +18,7 @@ name=$(basename "$zip" .zip)
 expected="$name/SHA256SUMS
 $name/VTLDBConfig.exe
 $name/VTLSetup.dll
+$name/VTLSilent.dll
 $name/boxwatcher.exe
 $name/import_host_c.exe
 $name/import_host_cpp.exe
@@ -30,9 +31,10 @@ if [ "$listed" != "$expected" ]; then
     printf 'the zip holds\n%s\ninstead of\n%s\n' "$listed" "$expected"
     exit 1
 fi
-# The release's own DLL, byte for byte.
+# The release's own DLLs, byte for byte.
 unzip -q "$zip" -d "$work/unpacked"
 cmp "$build/bin/VTLSetup.dll" "$work/unpacked/$name/VTLSetup.dll"
+cmp "$build/bin/VTLSilent.dll" "$work/unpacked/$name/VTLSilent.dll"
 (cd "$work/unpacked/$name" && sha256sum -c --quiet SHA256SUMS)
 
 cd "$work/unpacked/$name"

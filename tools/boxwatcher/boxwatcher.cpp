@@ -3,7 +3,7 @@
 // answered with OK, so a test can assert what a silent installer showed
 // instead of hanging on a box nobody sees.
 //
-//   boxwatcher --log FILE [--timeout MS] [--last] -- PROGRAM [ARGS...]
+//   boxwatcher --log FILE [--timeout MS] [--last] [--no-answer] -- PROGRAM [ARGS...]
 //
 // The command line after "--" is passed on as written. The program runs in a
 // job object, and the watch lasts until every process of the job has ended,
@@ -14,7 +14,9 @@
 // code of the program (with --last: of the last process of the job to end),
 // which is also the watcher's own. On time-out (default 120000 ms) it writes
 // "timeout" and an "open ..." line for each box still shown, ends the job and
-// exits with 124.
+// exits with 124. With --no-answer no box is read or answered while the run
+// lasts: for a run that must answer its boxes itself, where a box left open
+// is the fault, named at the time-out.
 #include <windows.h>
 
 #include <cstdio>
@@ -77,6 +79,9 @@ BOOL CALLBACK on_window(HWND h, LPARAM param) {
     GetWindowThreadProcessId(h, &pid);
     if (watch->processes != nullptr && watch->processes->count(pid) == 0) return TRUE;
     if (watch->answered->count(h) != 0) return TRUE;
+    // Only what is shown: an installer's own dialog before it appears is not
+    // a box (NSIS's main window is a #32770 too).
+    if (!IsWindowVisible(h)) return TRUE;
     // A box seen while it is still being built has no text yet: next round.
     if (window_text(h).empty() || box_text(h).empty()) return TRUE;
     log_line(watch->prefix + describe(h));
@@ -95,7 +100,7 @@ const char* program_line() {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: boxwatcher --log FILE [--timeout MS] [--last] -- PROGRAM [ARGS...]\n");
+    std::fprintf(stderr, "usage: boxwatcher --log FILE [--timeout MS] [--last] [--no-answer] -- PROGRAM [ARGS...]\n");
     return 2;
 }
 
@@ -105,6 +110,7 @@ int main(int argc, char** argv) {
     const char* log_path = nullptr;
     DWORD timeout_ms = 120000;
     bool last = false;
+    bool answer = true;
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
             log_path = argv[++i];
@@ -112,6 +118,8 @@ int main(int argc, char** argv) {
             timeout_ms = static_cast<DWORD>(std::strtoul(argv[++i], nullptr, 10));
         } else if (std::strcmp(argv[i], "--last") == 0) {
             last = true;
+        } else if (std::strcmp(argv[i], "--no-answer") == 0) {
+            answer = false;
         } else {
             return usage();
         }
@@ -175,7 +183,7 @@ int main(int argc, char** argv) {
             done = WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0;
         }
         Watch watch{in_job ? &processes : nullptr, &answered, true, "box "};
-        EnumWindows(on_window, reinterpret_cast<LPARAM>(&watch));
+        if (answer) EnumWindows(on_window, reinterpret_cast<LPARAM>(&watch));
         for (auto it = answered.begin(); it != answered.end();) {
             it = IsWindow(*it) ? std::next(it) : answered.erase(it);
         }

@@ -1,0 +1,216 @@
+#!/bin/sh
+# The worked MSI examples/msi/Vantelio.msi, built by its build.sh in the
+# release layout around this build's VTLSetupCA.dll and stand-in
+# configurator, and run by Wine's msiexec, each run under a time-out. Every
+# run's full exit code, the custom actions' lines from its verbose log, the
+# message boxes any process of it called (a relay trace of the MessageBox
+# calls), the record, the installation folder and the Programs and Features
+# entries go to a transcript that is compared with example.expected.
+# usage: example.sh BINDIR WORKDIR
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+top=$here/../..
+bin=$1
+work=$2
+. "$top/tests/installer.sh"
+drive_c="${VTL_WINEPREFIX:-$top/build/wineprefix}/drive_c"
+key='HKLM\Software\Tavrosen\Vantelio'
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+debug_key='HKCU\Software\Wine\Debug'
+
+# A 32-bit package installs under the 32-bit Program Files folder, which a
+# 64-bit prefix calls "Program Files (x86)".
+if [ -d "$drive_c/Program Files (x86)" ]; then files='Program Files (x86)'; else files='Program Files'; fi
+dir="C:\\$files\\Tavrosen\\Vantelio"
+unix_dir="$drive_c/$files/Tavrosen/Vantelio"
+
+# A GUID as Windows Installer's keys name it.
+packed() {
+    g=$(echo "$1" | tr -d '{}-')
+    printf '%s%s%s%s' "$(echo "$g" | cut -c1-8 | rev)" "$(echo "$g" | cut -c9-12 | rev)" \
+        "$(echo "$g" | cut -c13-16 | rev)" "$(echo "$g" | cut -c17-32 | sed 's/\(.\)\(.\)/\2\1/g')"
+}
+installer_keys='HKLM\Software\Microsoft\Windows\CurrentVersion\Installer\UserData\S-1-5-18\Components'
+upgrade_keys='HKLM\Software\Classes\Installer\UpgradeCodes'
+# Whatever a failed run left registered goes first, its uninstall action
+# skipped as in an upgrade. Wine's msiexec forgets a product whose uninstall
+# failed but keeps it among its components' clients and its upgrade code,
+# so that later uninstalls would keep the files: those keys go too (in
+# whichever view this prefix's msiexec wrote them).
+cleanup() {
+    for package in "$work/release/examples/msi/"*.msi; do
+        [ -f "$package" ] || continue
+        (cd "$(dirname "$package")" && wine_run msiexec /x "$(basename "$package")" /qn UPGRADINGPRODUCTCODE=cleanup) \
+            >/dev/null 2>&1 || true
+    done
+    for view in 32 64; do
+        for guid in $(sed -n 's/.*Guid="\([^"]*\)".*/\1/p' "$top/examples/msi/Vantelio.wxs" "$top/msi/VTLSetup.wxs"); do
+            wine_run reg delete "$installer_keys\\$(packed "$guid")" /f /reg:$view >/dev/null 2>&1 || true
+        done
+        upgrade_code=$(sed -n 's/.*UpgradeCode="\([^"]*\)".*/\1/p' "$top/examples/msi/Vantelio.wxs")
+        wine_run reg delete "$upgrade_keys\\$(packed "$upgrade_code")" /f /reg:$view >/dev/null 2>&1 || true
+    done
+    drop_machine
+    reg_drop "$debug_key"
+    rm -rf "$drive_c/$files/Tavrosen"
+}
+
+# The entries Programs and Features lists for the product, from both views
+# (Windows Installer writes them in the system's own).
+entries() {
+    for view in 32 64; do
+        wine_run reg query "$uninstall_key" /s /reg:$view 2>/dev/null | tr -d '\r' |
+            awk '/^HKEY/ { k = $0 } /DisplayName.*REG_SZ.*Tavrosen Vantelio/ { n = split(k, p, "\\"); print p[n] }'
+    done | LC_ALL=C sort -u | wc -l
+}
+
+# One run of msiexec: its exit code in full (the Unix status keeps 8 bits),
+# what the custom actions logged, the boxes called, then the machine.
+run() {
+    rm -f "$work/msi.log" "$work/relay.txt"
+    (cd "$work/release/examples/msi" && VTL_WINEDEBUG=+relay VTL_WINE_TIMEOUT=${limit:-120} \
+        wine_run cmd /c "msiexec $* /l*v $(winpath "$work/msi.log") & echo exit=%ERRORLEVEL%" 2>"$work/relay.txt") |
+        tr -d '\r' | grep '^exit=' || echo "exit: none (time-out)"
+    # The log is the session's: ANSI text here, each line ending in CR LF.
+    tr -d '\r' < "$work/msi.log" | grep -a -e '^VTLSetup: ' -e '^A newer version' -e '^Property(S): VTL_INSTALLED = ' || true
+    boxes
+    state
+}
+# A box shown under /qb, read and answered by boxwatcher.
+watched_run() {
+    rm -f "$work/msi.log" "$work/relay.txt" "$work/boxes.txt"
+    (cd "$work/release/examples/msi" && VTL_WINEDEBUG=+relay wine_run "$bin/boxwatcher.exe" --timeout 60000 \
+        --log "$(winpath "$work/boxes.txt")" -- cmd /c "msiexec $* /l*v $(winpath "$work/msi.log") & exit %ERRORLEVEL%" \
+        >/dev/null 2>"$work/relay.txt") || true
+    tr -d '\r' < "$work/boxes.txt"
+    tr -d '\r' < "$work/msi.log" | grep -a '^VTLSetup: ' || true
+    boxes
+    state
+}
+# Every MessageBox call of every process of the run, by its caption.
+boxes() {
+    calls=$(grep -a 'Call user32\.MessageBox' "$work/relay.txt" |
+        sed 's/^[^(]*(\([^,]*\),[^,]*,[^"]*"\([^"]*\)".*/\2/' | tr '\n' ';' || true)
+    echo "MessageBox calls: ${calls:-none}"
+}
+state() {
+    machine_state "$unix_dir"
+    echo "programs and features: $(entries)"
+}
+installed() { (cd "$bin" && wine_run vtlhost.exe IsVTLInstalled) | tr -d '\r' | sed -n 's/.*returned /IsVTLInstalled=/p'; }
+outcome() { mkdir -p "$unix_dir" && printf 'outcome=%s\r\n' "$1" > "$unix_dir/VTLDBConfig.test"; }
+# Installed again, quietly, after an uninstall that failed.
+reinstall() {
+    (cd "$work/release/examples/msi" && wine_run msiexec /i Vantelio.msi /qn WEB_ACCOUNT=Users) >/dev/null 2>&1 || true
+}
+received() { echo "configurator received: $(cat "$unix_dir/VTLDBConfig.received")"; }
+
+# Built in the release layout, as an author builds it; the older build of
+# the same package (3.3.3) for the major upgrade.
+rm -rf "$work"
+mkdir -p "$work/release/msi" "$work/release/tools"
+cp "$bin/VTLSetupCA.dll" "$top/msi/VTLSetup.wxs" "$work/release/msi/"
+cp "$bin/VTLDBConfig.exe" "$work/release/tools/"
+cp -R "$top/examples" "$work/release/"
+rm -f "$work/release/examples/msi/"*.msi
+sh "$work/release/examples/msi/build.sh" >/dev/null 2>"$work/wixl.txt" || { cat "$work/wixl.txt"; exit 1; }
+VERSION=3.3.3 OUT="$work/release/examples/msi/Vantelio-3.3.3.msi" sh "$work/release/examples/msi/build.sh" \
+    >/dev/null 2>>"$work/wixl.txt" || { cat "$work/wixl.txt"; exit 1; }
+OUT="$work/release/examples/msi/Vantelio-again.msi" sh "$work/release/examples/msi/build.sh" \
+    >/dev/null 2>>"$work/wixl.txt" || { cat "$work/wixl.txt"; exit 1; }
+
+cp "$work/release/examples/msi/Vantelio.msi" "$work/release/examples/msi/Vantelio-immediate.msi"
+msibuild "$work/release/examples/msi/Vantelio-immediate.msi" \
+    -q "UPDATE CustomAction SET Type=2113 WHERE Type=3393"
+
+# A custom action that called MessageBox itself would need user32.
+if i686-w64-mingw32-objdump -p "$bin/VTLSetupCA.dll" | grep -qi 'DLL Name: user32'; then
+    echo "VTLSetupCA.dll imports user32"
+    exit 1
+fi
+
+cleanup
+rm -rf "$drive_c/Ｖantelio"
+at_exit cleanup
+wine_run reg add "$debug_key" /v RelayInclude /f /reg:32 /d \
+    'user32.MessageBoxA;user32.MessageBoxW;user32.MessageBoxExA;user32.MessageBoxExW;user32.MessageBoxIndirectA;user32.MessageBoxIndirectW' \
+    >/dev/null 2>&1
+prerequisites
+
+{
+    echo "== install on a machine with every prerequisite"
+    run /i Vantelio.msi /qn WEB_ACCOUNT=Users
+    installed
+    received
+
+    echo "== uninstall, the configurator succeeding"
+    run /x Vantelio.msi /qn
+    rm -rf "$unix_dir"  # emptied: Wine's msiexec leaves it
+
+    # The rollback actions as wixl writes them, immediate: each refuses to
+    # run out of its mode, so no configurator's uninstall runs at install.
+    echo "== install, the rollback actions immediate"
+    run /i Vantelio-immediate.msi /qn WEB_ACCOUNT=Users
+    run /x Vantelio-immediate.msi /qn
+    rm -rf "$unix_dir"
+
+    echo "== install without IIS"
+    reg_drop 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'
+    limit=20
+    run /i Vantelio.msi /qn
+    limit=120
+    echo "== install without IIS, with a user interface"
+    watched_run /i Vantelio.msi /qb
+    prerequisites
+
+    echo "== install over a newer version"
+    mkdir -p "$unix_dir"
+    : > "$unix_dir/Web.config"
+    : > "$unix_dir/DbConfigure"
+    reg_set "$key" VTL_Install_Path "$dir"
+    reg_set "$key" VTL_Version 3.3.5
+    run /i Vantelio.msi /qn
+    cleanup
+    prerequisites
+
+    echo "== install, the configurator failing"
+    outcome failure
+    run /i Vantelio.msi /qn WEB_ACCOUNT=Users
+    rm -rf "$unix_dir"
+
+    # Brackets in a text from outside reach the log as they are: no
+    # property is resolved in a message.
+    echo "== install, an unknown account"
+    run /i Vantelio.msi /qn 'WEB_ACCOUNT=[ProductName]'
+
+    # Fullwidth V has a look-alike in code page 1252: the record would name
+    # another folder.
+    echo "== install into a folder the ANSI code page cannot name"
+    run /i Vantelio.msi /qn 'INSTALLDIR=C:\Ｖantelio' WEB_ACCOUNT=Users
+    rm -rf "$drive_c/Ｖantelio"
+
+    echo "== major upgrade from 3.3.3"
+    run /i Vantelio-3.3.3.msi /qn WEB_ACCOUNT=Users
+    run /i Vantelio.msi /qn WEB_ACCOUNT=Users
+    received
+
+    echo "== another build of the same version"
+    run /i Vantelio-again.msi /qn WEB_ACCOUNT=Users
+
+    # Record, marker and files stay. Wine's msiexec (not Windows) then also
+    # forgets the product: it is installed again before the next run.
+    echo "== uninstall, the configurator failing"
+    outcome failure
+    run /x Vantelio.msi /qn
+    received
+    rm "$unix_dir/VTLDBConfig.test"
+    reinstall
+
+    # No window for the shell's own box: the launch fails at once.
+    echo "== uninstall, the configurator missing"
+    mv "$unix_dir/VTLDBConfig.exe" "$work/VTLDBConfig.exe"
+    run /x Vantelio.msi /qn
+} | sed 's/Program Files (x86)/Program Files/g' > "$work/transcript.txt"
+
+diff -u "$here/example.expected" "$work/transcript.txt"
+echo "msi example: every run as expected"
