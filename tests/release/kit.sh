@@ -1,7 +1,9 @@
 #!/bin/sh
 # The release zip as an author gets it: it is written by make dist's own
 # script, unpacked, checked against its SHA256SUMS, and both worked
-# installers are built from its folders with their default paths alone.
+# installers are built from its folders with their default paths alone,
+# the MSI with its build script as the guide runs it (when wixl is there),
+# all in a folder whose path holds a blank and parentheses.
 # Each is then run silently, watched by the zip's own boxwatcher.exe, on a
 # machine without the prerequisites: the kit's companion answers and logs
 # the DLL's refusal, and the installer ends with the prerequisite's exit
@@ -16,14 +18,15 @@ iscc=$2
 work=$3
 . "$top/tests/installer.sh"
 rm -rf "$work"
-mkdir -p "$work/unpacked"
+unpacked="$work/author (trial)"
+mkdir -p "$unpacked"
 work=$(cd "$work" && pwd)
 status=0
 fail() { echo "FAIL $*"; status=1; }
 
 zip=$(sh "$top/scripts/dist.sh" "$build" "$work/dist" | tail -n 1)
-(cd "$work/unpacked" && unzip -q "$zip")
-kit=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)
+(cd "$unpacked" && unzip -q "$zip")
+kit=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d)
 (cd "$kit" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS"
 cmp -s "$kit/tools/boxwatcher.exe" "$build/bin/boxwatcher.exe" || fail "tools/boxwatcher.exe is not the built one"
 cmp -s "$kit/README.md" "$top/dist/README.md" || fail "README.md is not the guide"
@@ -31,6 +34,11 @@ cmp -s "$kit/README.md" "$top/dist/README.md" || fail "README.md is not the guid
 (cd "$kit/examples/nsis" && makensis -V2 -WX Vantelio.nsi) || fail "the NSIS example does not build in the kit"
 (cd "$kit/examples/inno" && VTL_WINE_TIMEOUT=120 wine_run "$iscc" /Q Vantelio.iss >"$work/iscc.txt" 2>&1) ||
     { cat "$work/iscc.txt"; fail "the Inno Setup example does not build in the kit"; }
+# The guide's line, run as it stands: the script must be executable.
+if command -v wixl >/dev/null 2>&1 && command -v msibuild >/dev/null 2>&1; then
+    (cd "$kit" && examples/msi/build.sh >"$work/msi.txt" 2>&1 && [ -f examples/msi/Vantelio.msi ]) ||
+        { cat "$work/msi.txt"; fail "the MSI example does not build in the kit"; }
+fi
 
 # The guide's own lines: boxwatcher from the kit's tools folder. Silently
 # the kit's companion answers the DLL's refusal and logs it (the watcher
