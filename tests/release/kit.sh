@@ -8,7 +8,8 @@
 # machine without the prerequisites: the kit's companion answers and logs
 # the DLL's refusal, and the installer ends with the prerequisite's exit
 # code. Then the guide's own lines for a test machine and for calls by hand
-# run as they are written.
+# run as they are written, and on that machine the NSIS example installs
+# and the guide's uninstall lines remove it with exit code 0.
 # usage: kit.sh BUILD_DIR ISCC WORKDIR
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -85,6 +86,27 @@ CheckEnvironment returned 1'
 $expected_calls
 --- actual
 $calls"
+
+# A whole life on that machine by the guide's lines: the NSIS example built
+# for an account the machine has, installed silently, and removed in place
+# by the guide's batch lines, which echo the uninstaller's exit code. A
+# 32-bit installer's folder is "Program Files (x86)" on 64-bit Windows.
+pf='Program Files'
+[ -d "$drive_c/Program Files (x86)" ] && pf='Program Files (x86)'
+(cd "$kit/examples/nsis" && makensis -V2 -WX -DWEB_ACCOUNT=Users -DOUTFILE=UsersSetup.exe Vantelio.nsi) ||
+    fail "the NSIS example does not build for another account"
+code=0
+(cd "$kit" && VTL_WINE_TIMEOUT=60 wine_run examples/nsis/UsersSetup.exe /S) || code=$?
+[ "$code" -eq 0 ] || fail "the NSIS example ended with $code on the guide's test machine"
+{
+    printf '@echo off\r\n'
+    sed -n '/^start \/wait "" /p; /^echo %ERRORLEVEL%$/p' "$kit/README.md" |
+        sed "s/C:\\\\Program Files\\\\/C:\\\\$pf\\\\/g; s/$/\r/"
+} >"$work/uninstall.bat"
+code=$(VTL_WINE_TIMEOUT=60 wine_run cmd /c "$(winpath "$work/uninstall.bat")" 2>/dev/null | tr -d '\r')
+[ "$code" = 0 ] || fail "the guide's uninstall lines echoed '$code', not 0"
+! record_values >/dev/null || fail "the record outlived the uninstall"
+rm -rf "$drive_c/$pf/Tavrosen"
 drop_machine
 
 [ "$status" -eq 0 ] && echo "release kit: checked, both examples build and refuse a bare machine"
