@@ -70,8 +70,8 @@ $actual"
 done
 
 # The guide's lines that prepare a test machine and call exports by hand,
-# run as written from the kit's folder: the check then passes, and the
-# folder just recorded holds no installation.
+# run as written from the kit's folder: the check then passes, the folder
+# just recorded holds no installation, and the record goes again.
 {
     printf '@echo off\r\n'
     grep -e '^reg add ' -e '^tools\\vtlhost\.exe ' "$kit/README.md" | sed 's/$/\r/'
@@ -80,7 +80,9 @@ calls=$(cd "$kit" && wine_run cmd /c "$(winpath "$work/guide.bat")" 2>/dev/null 
     sed -n 's/^\([A-Za-z]*\)(.*/\1/p; s/^ *returned /returned /p' | paste -d ' ' - -)
 expected_calls='SetProductInfo returned 1
 IsVTLInstalled returned 0
-CheckEnvironment returned 1'
+CheckEnvironment returned 1
+ClearProductInfo returned 1'
+! record_values >/dev/null || fail "the guide's lines by hand left a record"
 [ "$calls" = "$expected_calls" ] || fail "the guide's lines:
 --- expected
 $expected_calls
