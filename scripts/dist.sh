@@ -78,6 +78,8 @@ sed 's/$/\r/' "$src/dist/run-tests.cmd" > "$tests/run-tests.cmd"
 # What a clone and its umask must not decide: modes and times.
 find "$stage" -type d -exec chmod 755 {} +
 find "$stage" -type f -exec chmod 644 {} +
+# The one script an author runs as it is: examples/msi/build.sh.
+find "$stage" -type f -name '*.sh' -exec chmod 755 {} +
 for folder in "$root" "$tests"; do
     (cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | while IFS= read -r f; do sha256sum "$f"; done) \
         > "$stage/SHA256SUMS"

@@ -25,7 +25,8 @@
 ; answers the DLL's boxes and logs them to Setup's log (/LOG=...).
 ;
 ; Build it from this folder of the release: ISCC.exe Vantelio.iss
-; Every define below may also be given on the command line (/DWebAccount=...);
+; Each #ifndef define below may also be given on the command line
+; (/DWebAccount=...);
 ; /DInstallIn64BitMode=1 installs in 64-bit mode on 64-bit Windows.
 
 ; The web server's account, given full access to the site's data folder.
@@ -42,8 +43,8 @@
 ; The version this installer installs: CheckEnvironment refuses to go over a newer one.
 #define AppVersion "3.3.4"
 
-; Brings VTLSetup.dll (installed into {app} for the uninstaller) and the
-; VTL... functions.
+; Brings VTLSetup.dll and its companion VTLSilent.dll (both installed into
+; {app} for the uninstaller) and the VTL... functions.
 #include VTLInclude
 
 [Setup]
@@ -74,8 +75,9 @@ Source: "{#VTLConfigurator}"; DestDir: "{app}"
 
 [Dirs]
 ; The one folder the web server may change. Not {app}: it holds the
-; uninstaller, VTLDBConfig.exe and VTLSetup.dll, which every uninstall runs
-; elevated, and full access there would let the web account replace them.
+; uninstaller, VTLDBConfig.exe, VTLSetup.dll and VTLSilent.dll, which every
+; uninstall runs or loads elevated, and full access there would let the web
+; account replace them.
 Name: "{app}\App_Data"
 
 [UninstallDelete]

@@ -94,6 +94,7 @@ FunctionEnd
   Delete "$INSTDIR\VTLDBConfig.*"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
+  RMDir "$PROGRAMFILES\Tavrosen"  ; the default folder's parent, when nothing else is in it
 !macroend
 
 Function Rollback

@@ -62,6 +62,9 @@ run() {
     if [ -d "$unix_dir" ]; then
         echo "folder: $(cd "$unix_dir" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o -printf '%P\n' |
             LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
+    elif [ -d "$(dirname "$unix_dir")" ]; then
+        # Tavrosen, the folder above: left empty, it is litter.
+        echo "folder: none, its parent kept"
     else
         echo "folder: none"
     fi

@@ -8,7 +8,7 @@
 // The command line after "--" is passed on as written. The program runs in a
 // job object, and the watch lasts until every process of the job has ended,
 // so an uninstaller that copies itself to a temporary file and returns at
-// once is watched to its real end. One line per box:
+// once is watched to its real end. The log is appended to; one line per box:
 //   box owner=<none|class of the owner window>|caption=<caption>|text=<text>
 // with line breaks in the text written as \n. Then "exit=<code>", the exit
 // code of the program (with --last: of the last process of the job to end),
