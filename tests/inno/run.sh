@@ -3,7 +3,9 @@
 # boxwatcher and every run bounded by its time-out.
 #   host     the include test: tests/inno/host.iss calls every function
 #            and its uninstaller VTLUnInstall from the installed copy;
-#            tests/inno/nocall.iss never calls VTLUnInstall
+#            tests/inno/nocall.iss never calls VTLUnInstall;
+#            tests/inno/interactive.iss runs without a silent switch, the
+#            DLL's boxes shown and answered by the watcher
 #   example  the worked installer examples/inno/Vantelio.iss, through the
 #            life of an installation
 # usage: run.sh host|example BINDIR ISCC WORKDIR
@@ -131,6 +133,27 @@ VTLSetup: SetDirAccess showed "Tavrosen Vantelio": "Nobödycan not be found! Gra
 exit=0
 (none)" "$(cat "$work/nocall-setup.txt" "$work/nocall-uninstall.txt"; listing "$app")"
     clean 'VTLSetup include test without calls' "$app"
+
+    # Interactive: no silent switch, so the include leaves every box to the
+    # person, here the watcher: each box shown, owned as it always was, and
+    # the companion never loaded. The setup has no uninstaller.
+    app="$drive_c/VTL interactive"
+    at_exit 'rm -rf "$drive_c/VTL interactive"'
+    rm -rf "$app" "$work/results.txt"
+    reg_drop 'HKLM\Software\Tavrosen'
+    compile "/DVTLInclude=$(winpath "$top/inno/VTLSetup.iss")" "/DResults=$(winpath "$work/results.txt")" \
+        "$(winpath "$here/interactive.iss")"
+    watch interactive -- "$(winpath "$work/inno_interactive.exe")" '/DIR=C:\VTL interactive' \
+        "/LOG=$(winpath "$work/interactive.log")"
+    expect "interactive" "box owner=TWizardForm|caption=Tavrosen Vantelio|text=Installation directory cannot be found, the uninstall will be canceled.
+box owner=none|caption=Tavrosen Vantelio|text=No such 14can not be found! Granting permissions on local folders Failed.
+exit=0
+VTLUnInstall=0
+shown=
+SetDirAccess, unknown account=87
+shown=
+(none)" "$(cat "$work/interactive.txt"; sed '1s/^\xEF\xBB\xBF//' "$work/results.txt" | tr -d '\r'; logged interactive)"
+    rm -rf "$app"
 }
 
 example() {

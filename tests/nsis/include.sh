@@ -7,6 +7,9 @@
 # Each build runs twice: with the prefix's own TEMP, and with TEMP and TMP
 # holding a blank, "(", ")" and "#", which System reads as syntax in an
 # unquoted DLL path.
+# Then interactive.nsi runs without /S, its watcher answering the DLL's
+# boxes as a person would: each box shown, owned as it always was, and the
+# companion never extracted nor loaded.
 # usage: include.sh DLL CONFIGURATOR BOXWATCHER WORKDIR
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -77,5 +80,28 @@ for unicode in true false; do
             status=1
         fi
     done
+
+    # Interactive: no /S, so the include leaves every box to the person.
+    shown=$work/interactive
+    mkdir -p "$shown"
+    makensis -V2 -WX "-DUNICODE=$unicode" "-DDLL=$dll" "-DCOMPANION=$(dirname "$dll")/VTLSilent.dll" \
+        "-DINCLUDE=$top/nsis/VTLSetup.nsh" "-DOUT=$shown/interactive.exe" "-DWORK=$(winpath "$shown")" \
+        "$here/interactive.nsi"
+    wine_run reg delete 'HKLM\Software\Tavrosen' /reg:32 /f >/dev/null 2>&1 || true
+    start=$(date +%s.%N)
+    wine_run "$watcher" --timeout 60000 --log "$(winpath "$shown/boxes.txt")" -- "$(winpath "$shown/interactive.exe")" \
+        >/dev/null || true
+    seconds=$(echo "$(date +%s.%N) - $start" | bc)
+    {
+        tr -d '\r' 2>/dev/null < "$shown/interactive.txt" || echo "no interactive.txt"
+        sed 's/^/watcher: /' "$shown/boxes.txt"
+        ls "$shown" | grep -v -e '^boxes\.txt$' -e '^interactive\.exe$' -e '^interactive\.txt$' | sed 's/^/left: /'
+    } > "$shown.txt"
+    if diff -u "$here/interactive.expected" "$shown.txt"; then
+        echo "nsis include, Unicode $unicode, interactive: every box shown and answered in $(printf '%.1f' "$seconds") s:"
+        sed -n 's/^watcher: /  /p' "$shown.txt"
+    else
+        status=1
+    fi
 done
 exit $status

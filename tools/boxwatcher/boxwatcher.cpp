@@ -82,6 +82,10 @@ BOOL CALLBACK on_window(HWND h, LPARAM param) {
     // Only what is shown: an installer's own dialog before it appears is not
     // a box (NSIS's main window is a #32770 too).
     if (!IsWindowVisible(h)) return TRUE;
+    // An installer's own window holds its page as a child dialog, and its
+    // branding text would read as a box's: never a box, never answered (an
+    // IDOK there would press Next).
+    if (FindWindowExA(h, nullptr, "#32770", nullptr) != nullptr) return TRUE;
     // A box seen while it is still being built has no text yet: next round.
     if (window_text(h).empty() || box_text(h).empty()) return TRUE;
     log_line(watch->prefix + describe(h));
