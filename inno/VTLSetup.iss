@@ -222,12 +222,12 @@ begin
   SetLength(Lines, 4096);
   if IsUninstaller then
   begin
-    VTLSetup_U_SilentEnd('', Lines, 4096);
+    VTLSetup_U_SilentEnd('', Lines, Length(Lines));
     UnloadDLL(ExpandConstant('{app}\VTLSilent.dll'));
   end
   else
   begin
-    VTLSetup_S_SilentEnd('', Lines, 4096);
+    VTLSetup_S_SilentEnd('', Lines, Length(Lines));
     UnloadDLL(ExpandConstant('{tmp}\VTLSilent.dll'));
   end;
   At := Pos(#0, Lines);

@@ -194,28 +194,30 @@ ReserveFile "${VTLSILENT_SOURCE}"
   !undef _VTLSetup_L
 !macroend
 
+; Five-argument exports that read only the window handle, or nothing.
+!macro _VTLSetup_Call5 _export _first _out
+  Push $0
+  !insertmacro _VTLSetup_Call ${_export} "p ${_first}, i 0, i 0, i 0, i 0" "" "" ${_out}
+!macroend
+
 !define VTLCheckEnvironment "!insertmacro VTLCheckEnvironment "
 !macro VTLCheckEnvironment _out
-  Push $0
-  !insertmacro _VTLSetup_Call CheckEnvironment "p $HWNDPARENT, i 0, i 0, i 0, i 0" "" "" ${_out}
+  !insertmacro _VTLSetup_Call5 CheckEnvironment $HWNDPARENT ${_out}
 !macroend
 
 !define VTLUnInstall "!insertmacro VTLUnInstall "
 !macro VTLUnInstall _out
-  Push $0
-  !insertmacro _VTLSetup_Call VTLUnInstall "p $HWNDPARENT, i 0, i 0, i 0, i 0" "" "" ${_out}
+  !insertmacro _VTLSetup_Call5 VTLUnInstall $HWNDPARENT ${_out}
 !macroend
 
 !define VTLCheckResult "!insertmacro VTLCheckResult "
 !macro VTLCheckResult _out
-  Push $0
-  !insertmacro _VTLSetup_Call CheckResult "i 0, i 0, i 0, i 0, i 0" "" "" ${_out}
+  !insertmacro _VTLSetup_Call5 CheckResult 0 ${_out}
 !macroend
 
 !define VTLClearProductInfo "!insertmacro VTLClearProductInfo "
 !macro VTLClearProductInfo _out
-  Push $0
-  !insertmacro _VTLSetup_Call ClearProductInfo "i 0, i 0, i 0, i 0, i 0" "" "" ${_out}
+  !insertmacro _VTLSetup_Call5 ClearProductInfo 0 ${_out}
 !macroend
 
 !define VTLIsInstalled "!insertmacro VTLIsInstalled "
