@@ -10,7 +10,6 @@
 
 #include <msiquery.h>
 
-#include "actions/session_text.h"
 #include "frame/msi/session.h"
 #include "record/record.h"
 #include "uninstall/uninstall.h"
@@ -73,9 +72,8 @@ extern "C" {
 UINT __stdcall VTLConfigure(MSIHANDLE install) {
     vtl::session_begin(install, "CheckResult");
     UINT failure = ERROR_INSTALL_FAILURE;
-    char16_t* directory = vtl::session_action_data(MSIRUNMODE_SCHEDULED, &failure);
+    char16_t* directory = vtl::session_action_directory(&failure);
     if (directory == nullptr) return failure;
-    vtl::trim_directory(directory);
     // A report left by an earlier run must not count as this one's.
     vtl::discard_pending_result();
     const unsigned long status = run_install_step(reinterpret_cast<const wchar_t*>(directory));

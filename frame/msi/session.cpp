@@ -128,6 +128,12 @@ char16_t* session_action_data(MSIRUNMODE mode, UINT* failure) {
     return nullptr;
 }
 
+char16_t* session_action_directory(UINT* failure) {
+    char16_t* directory = session_action_data(MSIRUNMODE_SCHEDULED, failure);
+    if (directory != nullptr) trim_directory(directory);
+    return directory;
+}
+
 unsigned long session_ansi_directory(const char16_t* directory, char (&out)[kAnsiDirectoryCapacity]) {
     static_assert(sizeof(char16_t) == sizeof(WCHAR), "UTF-16 unit");
     const auto* wide = reinterpret_cast<LPCWCH>(directory);

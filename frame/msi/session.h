@@ -35,6 +35,11 @@ void session_log(const char* text);
 // (mem_free); null after a logged refusal, whose result is in *failure.
 char16_t* session_action_data(MSIRUNMODE mode, UINT* failure);
 
+// A deferred action's CustomActionData as one directory, read as above and
+// trimmed (trim_directory). On the heap (mem_free); null after a logged
+// refusal, whose result is in *failure.
+char16_t* session_action_directory(UINT* failure);
+
 // Only the mode is checked: for an action that needs no data.
 bool session_in_mode(MSIRUNMODE mode, UINT* failure);
 
