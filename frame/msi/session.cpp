@@ -14,8 +14,6 @@ namespace {
 MSIHANDLE g_install = 0;
 const char* g_step = "";
 
-constexpr unsigned long kErrorInvalidData = 13;  // ERROR_INVALID_DATA
-
 // Field 0 is formatted text: the line goes in as a literal of itself.
 void process_message(INSTALLMESSAGE kind, const char* text) {
     char* literal = formatted_literal(text);
@@ -120,7 +118,7 @@ char16_t* session_action_data(MSIRUNMODE mode, UINT* failure) {
         } else {
             status = MsiGetPropertyW(g_install, kName, data, &size);
             if (status == ERROR_SUCCESS && data[0] != 0) return reinterpret_cast<char16_t*>(data);
-            if (status == ERROR_SUCCESS) status = kErrorInvalidData;  // nothing was handed over
+            if (status == ERROR_SUCCESS) status = ERROR_INVALID_DATA;  // nothing was handed over
             mem_free(data);
         }
     }
