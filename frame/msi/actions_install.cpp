@@ -58,7 +58,7 @@ UINT __stdcall VTLSetProductInfo(MSIHANDLE install) {
 UINT __stdcall VTLSetDirAccess(MSIHANDLE install) {
     vtl::session_begin(install, "SetDirAccess");
     UINT failure = ERROR_INSTALL_FAILURE;
-    char16_t* folder = vtl::session_action_data(MSIRUNMODE_SCHEDULED, &failure);
+    char16_t* folder = vtl::session_action_data(&failure);
     if (folder == nullptr) return failure;
     const char16_t* account = vtl::split_action_data(folder);
     if (account == nullptr) {

@@ -104,8 +104,8 @@ bool session_in_mode(MSIRUNMODE mode, UINT* failure) {
     return false;
 }
 
-char16_t* session_action_data(MSIRUNMODE mode, UINT* failure) {
-    if (!session_in_mode(mode, failure)) return nullptr;
+char16_t* session_action_data(UINT* failure) {
+    if (!session_in_mode(MSIRUNMODE_SCHEDULED, failure)) return nullptr;
     static const wchar_t kName[] = L"CustomActionData";
     wchar_t empty[1] = {0};
     DWORD size = 0;
@@ -127,7 +127,7 @@ char16_t* session_action_data(MSIRUNMODE mode, UINT* failure) {
 }
 
 char16_t* session_action_directory(UINT* failure) {
-    char16_t* directory = session_action_data(MSIRUNMODE_SCHEDULED, failure);
+    char16_t* directory = session_action_data(failure);
     if (directory != nullptr) trim_directory(directory);
     return directory;
 }
