@@ -10,7 +10,6 @@
 
 #include <msiquery.h>
 
-#include "actions/session_text.h"
 #include "frame/msi/session.h"
 #include "record/record.h"
 #include "uninstall/uninstall.h"
@@ -18,7 +17,8 @@
 namespace {
 
 // Appends a text; false, with nothing appended, when it would not fit.
-bool append(wchar_t* buffer, std::size_t capacity, std::size_t* length, const wchar_t* part) {
+template <std::size_t capacity>
+bool append(wchar_t (&buffer)[capacity], std::size_t* length, const wchar_t* part) {
     std::size_t n = 0;
     while (part[n] != 0) ++n;
     if (n >= capacity - *length) return false;
@@ -36,10 +36,8 @@ unsigned long run_install_step(const wchar_t* directory) {
     std::size_t p = 0;
     std::size_t c = 0;
     program[0] = command[0] = 0;
-    if (!append(program, MAX_PATH + 32, &p, directory) || !append(program, MAX_PATH + 32, &p, L"\\VTLDBConfig.exe") ||
-        !append(command, 2 * MAX_PATH + 64, &c, L"\"") || !append(command, 2 * MAX_PATH + 64, &c, program) ||
-        !append(command, 2 * MAX_PATH + 64, &c, L"\" install;;0;;") ||
-        !append(command, 2 * MAX_PATH + 64, &c, directory)) {
+    if (!append(program, &p, directory) || !append(program, &p, L"\\VTLDBConfig.exe") || !append(command, &c, L"\"") ||
+        !append(command, &c, program) || !append(command, &c, L"\" install;;0;;") || !append(command, &c, directory)) {
         return ERROR_FILENAME_EXCED_RANGE;
     }
     STARTUPINFOW startup;
@@ -73,9 +71,8 @@ extern "C" {
 UINT __stdcall VTLConfigure(MSIHANDLE install) {
     vtl::session_begin(install, "CheckResult");
     UINT failure = ERROR_INSTALL_FAILURE;
-    char16_t* directory = vtl::session_action_data(MSIRUNMODE_SCHEDULED, &failure);
+    char16_t* directory = vtl::session_action_directory(&failure);
     if (directory == nullptr) return failure;
-    vtl::trim_directory(directory);
     // A report left by an earlier run must not count as this one's.
     vtl::discard_pending_result();
     const unsigned long status = run_install_step(reinterpret_cast<const wchar_t*>(directory));

@@ -43,11 +43,10 @@ UINT __stdcall VTLClearProductInfo(MSIHANDLE install) {
 UINT __stdcall VTLSetProductInfo(MSIHANDLE install) {
     vtl::session_begin(install, "SetProductInfo");
     UINT failure = ERROR_INSTALL_FAILURE;
-    char16_t* directory = vtl::session_action_data(MSIRUNMODE_SCHEDULED, &failure);
+    char16_t* directory = vtl::session_action_directory(&failure);
     if (directory == nullptr) return failure;
     // Recorded as the other installers record it, and refused, as they
     // refuse it, when the registry's ANSI text would name another folder.
-    vtl::trim_directory(directory);
     char text[vtl::kAnsiDirectoryCapacity];
     const unsigned long status = vtl::session_ansi_directory(directory, text);
     vtl::mem_free(directory);
@@ -59,7 +58,7 @@ UINT __stdcall VTLSetProductInfo(MSIHANDLE install) {
 UINT __stdcall VTLSetDirAccess(MSIHANDLE install) {
     vtl::session_begin(install, "SetDirAccess");
     UINT failure = ERROR_INSTALL_FAILURE;
-    char16_t* folder = vtl::session_action_data(MSIRUNMODE_SCHEDULED, &failure);
+    char16_t* folder = vtl::session_action_data(&failure);
     if (folder == nullptr) return failure;
     const char16_t* account = vtl::split_action_data(folder);
     if (account == nullptr) {

@@ -14,8 +14,6 @@ namespace {
 MSIHANDLE g_install = 0;
 const char* g_step = "";
 
-constexpr unsigned long kErrorInvalidData = 13;  // ERROR_INVALID_DATA
-
 // Field 0 is formatted text: the line goes in as a literal of itself.
 void process_message(INSTALLMESSAGE kind, const char* text) {
     char* literal = formatted_literal(text);
@@ -106,8 +104,8 @@ bool session_in_mode(MSIRUNMODE mode, UINT* failure) {
     return false;
 }
 
-char16_t* session_action_data(MSIRUNMODE mode, UINT* failure) {
-    if (!session_in_mode(mode, failure)) return nullptr;
+char16_t* session_action_data(UINT* failure) {
+    if (!session_in_mode(MSIRUNMODE_SCHEDULED, failure)) return nullptr;
     static const wchar_t kName[] = L"CustomActionData";
     wchar_t empty[1] = {0};
     DWORD size = 0;
@@ -120,12 +118,18 @@ char16_t* session_action_data(MSIRUNMODE mode, UINT* failure) {
         } else {
             status = MsiGetPropertyW(g_install, kName, data, &size);
             if (status == ERROR_SUCCESS && data[0] != 0) return reinterpret_cast<char16_t*>(data);
-            if (status == ERROR_SUCCESS) status = kErrorInvalidData;  // nothing was handed over
+            if (status == ERROR_SUCCESS) status = ERROR_INVALID_DATA;  // nothing was handed over
             mem_free(data);
         }
     }
     *failure = session_refuse("could not read its CustomActionData", status);
     return nullptr;
+}
+
+char16_t* session_action_directory(UINT* failure) {
+    char16_t* directory = session_action_data(failure);
+    if (directory != nullptr) trim_directory(directory);
+    return directory;
 }
 
 unsigned long session_ansi_directory(const char16_t* directory, char (&out)[kAnsiDirectoryCapacity]) {

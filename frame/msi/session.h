@@ -28,14 +28,21 @@ UINT session_refuse(const char* what, unsigned long error);
 // One line in the install log (INSTALLMESSAGE_INFO), exactly as given.
 void session_log(const char* text);
 
-// A deferred action's CustomActionData, checked to run in the mode the
-// action was written for (MSIRUNMODE_SCHEDULED, or MSIRUNMODE_ROLLBACK): a
-// deferred action that came out immediate, or a rollback action run as an
-// ordinary one, would do its work at the wrong time. On the heap
-// (mem_free); null after a logged refusal, whose result is in *failure.
-char16_t* session_action_data(MSIRUNMODE mode, UINT* failure);
+// A deferred action's CustomActionData, checked to run as a deferred action
+// (MSIRUNMODE_SCHEDULED): one that came out immediate would do its work at
+// the wrong time. On the heap (mem_free); null after a logged refusal, whose
+// result is in *failure.
+char16_t* session_action_data(UINT* failure);
 
-// Only the mode is checked: for an action that needs no data.
+// A deferred action's CustomActionData as one directory, read as above and
+// trimmed (trim_directory). On the heap (mem_free); null after a logged
+// refusal, whose result is in *failure.
+char16_t* session_action_directory(UINT* failure);
+
+// Only the mode is checked, for an action that needs no data: the one the
+// action was written for (MSIRUNMODE_SCHEDULED, or MSIRUNMODE_ROLLBACK; a
+// rollback action run as an ordinary one would undo what is being done).
+// False after a logged refusal, whose result is in *failure.
 bool session_in_mode(MSIRUNMODE mode, UINT* failure);
 
 // Room for a directory the record can hold and read back, with its terminator.

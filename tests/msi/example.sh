@@ -13,16 +13,14 @@ top=$here/../..
 bin=$1
 work=$2
 . "$top/tests/installer.sh"
-drive_c="${VTL_WINEPREFIX:-$top/build/wineprefix}/drive_c"
+drive_c="$VTL_WINEPREFIX/drive_c"
 key='HKLM\Software\Tavrosen\Vantelio'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 debug_key='HKCU\Software\Wine\Debug'
 
-# A 32-bit package installs under the 32-bit Program Files folder, which a
-# 64-bit prefix calls "Program Files (x86)".
-if [ -d "$drive_c/Program Files (x86)" ]; then files='Program Files (x86)'; else files='Program Files'; fi
-dir="C:\\$files\\Tavrosen\\Vantelio"
-unix_dir="$drive_c/$files/Tavrosen/Vantelio"
+# A 32-bit package installs under the 32-bit Program Files folder.
+dir="C:\\$pf32\\Tavrosen\\Vantelio"
+unix_dir="$drive_c/$pf32/Tavrosen/Vantelio"
 
 # A GUID as Windows Installer's keys name it.
 packed() {
@@ -52,7 +50,7 @@ cleanup() {
     done
     drop_machine
     reg_drop "$debug_key"
-    rm -rf "$drive_c/$files/Tavrosen"
+    rm -rf "$drive_c/$pf32/Tavrosen"
 }
 
 # The entries Programs and Features lists for the product, from both views
