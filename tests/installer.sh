@@ -14,8 +14,10 @@ winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 : "${VTL_WINEPREFIX:=$top/build/wineprefix}"
 export VTL_WINEPREFIX
-# The 32-bit Program Files folder: "Program Files (x86)" in a 64-bit prefix.
-if [ -d "$VTL_WINEPREFIX/drive_c/Program Files (x86)" ]; then pf32='Program Files (x86)'; else pf32='Program Files'; fi
+# The prefix's C: drive, and its 32-bit Program Files folder: "Program
+# Files (x86)" in a 64-bit prefix.
+drive_c="$VTL_WINEPREFIX/drive_c"
+if [ -d "$drive_c/Program Files (x86)" ]; then pf32='Program Files (x86)'; else pf32='Program Files'; fi
 
 # The keys the tests share with the machine.
 shared_keys='HKLM\SYSTEM\CurrentControlSet\Services\W3SVC

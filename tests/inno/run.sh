@@ -17,7 +17,6 @@ top=$(cd "$here/../.." && pwd)
 mode=$1 bin=$2 iscc=$3 work=$4
 rm -rf "$work"
 mkdir -p "$work"
-drive_c="$VTL_WINEPREFIX/drive_c"
 failed=0
 
 

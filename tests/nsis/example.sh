@@ -17,7 +17,6 @@ top=$here/../..
 bin=$1
 work=$2
 . "$top/tests/installer.sh"
-drive_c="$VTL_WINEPREFIX/drive_c"
 # The default folder, as a user would install: /D= cannot carry its blank
 # through Wine's quoting. A 32-bit installer's $PROGRAMFILES is the 32-bit
 # folder, "Program Files (x86)" on 64-bit Windows.

@@ -20,7 +20,6 @@ watcher=$3
 . "$top/tests/installer.sh"
 # The test installer writes and deletes the prerequisites itself.
 keep_machine
-drive_c="$VTL_WINEPREFIX/drive_c"
 odd_temp='C:\Temp (x) #1'
 mkdir -p "$drive_c/Temp (x) #1"
 
