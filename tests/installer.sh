@@ -151,14 +151,16 @@ trace_grants() {
 granted() {
     sed -n 's/^.*:Call advapi32\.SetNamedSecurityInfoA([0-9a-f]* "\(.*\)",[0-9a-f]*,.*$/\1/p' "$1" | sed 's/\\\\/\\/g'
 }
-# The record's values and what the folder holds, one line each, as the
+# The record's values and what a folder holds, a line each, as the
 # installer tests' transcripts show them.
-machine_state() {  # UNIX_DIR
+record_state() {
     if _values=$(record_values); then
         printf '%s\n' "$_values" | sed -n 's/^./record: &/p'
     else
         echo "record: none"
     fi
+}
+folder_state() {  # UNIX_DIR
     if [ -d "$1" ]; then
         _listing=$(cd "$1" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o -printf '%P\n' |
             LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
@@ -166,4 +168,8 @@ machine_state() {  # UNIX_DIR
     else
         echo "folder: none"
     fi
+}
+machine_state() {  # UNIX_DIR
+    record_state
+    folder_state "$1"
 }

@@ -48,24 +48,17 @@ run() {
     cat "$work/boxes.txt"
     setup_logs | while IFS= read -r f; do tr -d '\r' < "$f" | sed 's/^/log: /'; done
     granted "$work/trace.txt" | sed 's/^/granted: /'
-    if values=$(record_values); then
-        printf '%s\n' "$values" | sed -n 's/^./record: &/p'
-    else
-        echo "record: none"
-    fi
+    record_state
     if values=$(reg_values "$registration"); then
         printf '%s\n' "$values" | LC_ALL=C sort | sed 's/^/registration: /'
     else
         echo "registration: none"
     fi
-    if [ -d "$unix_dir" ]; then
-        echo "folder: $(cd "$unix_dir" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o -printf '%P\n' |
-            LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
-    elif [ -d "$(dirname "$unix_dir")" ]; then
+    if [ ! -d "$unix_dir" ] && [ -d "$(dirname "$unix_dir")" ]; then
         # Tavrosen, the folder above: left empty, it is litter.
         echo "folder: none, its parent kept"
     else
-        echo "folder: none"
+        folder_state "$unix_dir"
     fi
     find "$drive_c/users" "$drive_c/windows/temp" -iname VTLSilent.dll 2>/dev/null | sed 's/^/companion left: /'
 }
