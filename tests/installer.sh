@@ -173,3 +173,9 @@ machine_state() {  # UNIX_DIR
     record_state
     folder_state "$1"
 }
+
+# Every copy of the companion VTLSilent.dll left in a temporary folder of
+# the prefix (the user's TEMP, or the system's), a path a line.
+companions_left() {
+    find "$drive_c/users" "$drive_c/windows/temp" -iname VTLSilent.dll 2>/dev/null
+}

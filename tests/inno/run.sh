@@ -53,7 +53,7 @@ logged() {
 
 # Copies of the companion left in a temporary folder, or "(none)".
 leftover() {
-    find "$drive_c/users" "$drive_c/windows/temp" -iname VTLSilent.dll 2>/dev/null | sort | grep . || echo "(none)"
+    companions_left | sort | grep . || echo "(none)"
 }
 
 # The product record as name=value lines, or "(none)".

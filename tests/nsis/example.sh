@@ -60,7 +60,7 @@ run() {
     else
         folder_state "$unix_dir"
     fi
-    find "$drive_c/users" "$drive_c/windows/temp" -iname VTLSilent.dll 2>/dev/null | sed 's/^/companion left: /'
+    companions_left | sed 's/^/companion left: /'
 }
 install() { run "$1" --no-answer -- "$(winpath "$work/${2:-VantelioSetup.exe}")" /S; }
 install_interactive() { run "$1" -- "$(winpath "$work/VantelioSetup.exe")"; }
