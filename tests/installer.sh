@@ -179,3 +179,6 @@ machine_state() {  # UNIX_DIR
 companions_left() {
     find "$drive_c/users" "$drive_c/windows/temp" -iname VTLSilent.dll 2>/dev/null
 }
+
+# Seconds, with a decimal, since START (date +%s.%N): a run's wall time.
+seconds_since() { echo "$(date +%s.%N) - $1" | bc; }

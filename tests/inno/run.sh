@@ -41,7 +41,7 @@ watch() {
         "$@" >/dev/null 2>"$work/$name.trace" || true
     tr -d '\r' <"$work/$name.raw" | iconv -f CP1252 -t UTF-8 >"$work/$name.txt"
     printf '%-28s %-8s %.1f s\n' "$name" "$(tail -n 1 "$work/$name.txt")" \
-        "$(echo "$(date +%s.%N) - $start" | bc)" >>"$work/times.txt"
+        "$(seconds_since "$start")" >>"$work/times.txt"
 }
 
 # The include's own lines in Setup's log $work/NAME.log (UTF-8), after their

@@ -44,7 +44,7 @@ run() {
     wine_run "$bin/boxwatcher.exe" --timeout 30000 --log "$(winpath "$work/boxes.txt")" "$@" \
         >/dev/null 2>"$work/trace.txt" || true
     printf '%-40s %-8s %.1f s\n' "$name" "$(tail -n 1 "$work/boxes.txt")" \
-        "$(echo "$(date +%s.%N) - $start" | bc)" >> "$work/times.txt"
+        "$(seconds_since "$start")" >> "$work/times.txt"
     cat "$work/boxes.txt"
     setup_logs | while IFS= read -r f; do tr -d '\r' < "$f" | sed 's/^/log: /'; done
     granted "$work/trace.txt" | sed 's/^/granted: /'

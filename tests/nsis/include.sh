@@ -90,7 +90,7 @@ for unicode in true false; do
     start=$(date +%s.%N)
     wine_run "$watcher" --timeout 60000 --log "$(winpath "$shown/boxes.txt")" -- "$(winpath "$shown/interactive.exe")" \
         >/dev/null || true
-    seconds=$(echo "$(date +%s.%N) - $start" | bc)
+    seconds=$(seconds_since "$start")
     {
         tr -d '\r' 2>/dev/null < "$shown/interactive.txt" || echo "no interactive.txt"
         sed 's/^/watcher: /' "$shown/boxes.txt"
