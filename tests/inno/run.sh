@@ -68,9 +68,16 @@ listing() {
 
 # The worked installer's Programs and Features entry, sorted name=value
 # lines, or "(none)".
+registration_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1'
 registration() {
-    { reg_values 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1' || true; } |
+    { reg_values "$registration_key" || true; } |
         LC_ALL=C sort | grep . || echo "(none)"
+}
+
+# "present" or "absent": KEY in the 64-bit registry view, where Setup in
+# 64-bit mode writes its own keys.
+in_64bit_view() {
+    if wine_run reg query "$1" /reg:64 >/dev/null 2>&1; then echo present; else echo absent; fi
 }
 
 expect() {  # WHAT EXPECTED ACTUAL
@@ -346,10 +353,9 @@ VTL_Version=3.3.4' "$(record)"
     expect "install64: granted" 'C:\Program Files\Tavrosen\Vantelio\App_Data' "$(granted "$work/install64.trace")"
     if [ "$pf32" = 'Program Files (x86)' ]; then
         expect "install64: nothing of the record in the 64-bit view" "absent" \
-            "$(wine_run reg query 'HKLM\Software\Tavrosen' /reg:64 >/dev/null 2>&1 && echo present || echo absent)"
+            "$(in_64bit_view 'HKLM\Software\Tavrosen')"
         expect "install64: Setup's registration in the 64-bit view" "present" \
-            "$(wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1' /reg:64 \
-                >/dev/null 2>&1 && echo present || echo absent)"
+            "$(in_64bit_view "$registration_key")"
     fi
 
     reg_set "$key" VTL_Version 3.4.0
@@ -365,8 +371,7 @@ VTLSetup: CheckEnvironment showed \"Tavrosen Vantelio\": \"$newer_text\"" "$(cat
 (none)
 (none)" "$(cat "$work/uninstall64.txt"; record; listing "$app64")"
     expect "uninstall64: registration" "absent" \
-        "$(wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1' /reg:64 \
-            >/dev/null 2>&1 && echo present || echo absent)"
+        "$(in_64bit_view "$registration_key")"
     clean 'Tavrosen Vantelio' "$drive_c/Program Files/Tavrosen"
 }
 
