@@ -41,20 +41,20 @@ add_library(VTLSilent SHARED silent/boxes.cpp silent/exports.cpp silent/log_file
     frame/win32/nocrt.cpp silent/VTLSilent.def)
 set_target_properties(VTLSilent PROPERTIES PREFIX "" OUTPUT_NAME VTLSilent)
 target_include_directories(VTLSilent PRIVATE ${PROJECT_SOURCE_DIR})
+# Linked as the DLL is.
+get_target_property(DLL_LINK_OPTIONS VTLSetup LINK_OPTIONS)
+target_link_options(VTLSilent PRIVATE ${DLL_LINK_OPTIONS})
 if(MSVC)
     set_property(TARGET VTLSilent PROPERTY SOURCES silent/boxes.cpp silent/exports.cpp silent/log_file.cpp
         silent/text.cpp silent/VTLSilent.def)
     set_property(TARGET VTLSilent PROPERTY MSVC_RUNTIME_LIBRARY MultiThreaded)
     target_compile_options(VTLSilent PRIVATE /W4 /EHs-c- /GR- /O1)
-    target_link_options(VTLSilent PRIVATE /DYNAMICBASE /NXCOMPAT)
     target_link_libraries(VTLSilent PRIVATE kernel32 user32)
 else()
     # No -fdata-sections: with it MinGW gives each zeroed buffer a .data
     # section of its own, stored in the file, where .bss costs nothing.
     target_compile_options(VTLSilent PRIVATE -Os -Wall -Wextra -Werror -fno-exceptions -fno-rtti
         -fno-asynchronous-unwind-tables -fno-tree-loop-distribute-patterns -ffunction-sections)
-    target_link_options(VTLSilent PRIVATE -nostdlib -Wl,-e,_DllMain@12 -Wl,--dynamicbase -Wl,--nxcompat
-        -Wl,--no-seh -Wl,--gc-sections -s -Wl,--no-insert-timestamp)
     target_link_libraries(VTLSilent PRIVATE kernel32 user32 gcc)
 endif()
 
@@ -89,7 +89,6 @@ set_target_properties(VTLSetupCA PROPERTIES PREFIX "" OUTPUT_NAME VTLSetupCA)
 target_include_directories(VTLSetupCA PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(VTLSetupCA PRIVATE VTL_SHELL_NO_UI)
 get_target_property(DLL_COMPILE_OPTIONS VTLSetup COMPILE_OPTIONS)
-get_target_property(DLL_LINK_OPTIONS VTLSetup LINK_OPTIONS)
 target_compile_options(VTLSetupCA PRIVATE ${DLL_COMPILE_OPTIONS})
 target_link_options(VTLSetupCA PRIVATE ${DLL_LINK_OPTIONS})
 target_link_libraries(VTLSetupCA PRIVATE kernel32 advapi32 msi gcc)

@@ -14,8 +14,10 @@ winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 : "${VTL_WINEPREFIX:=$top/build/wineprefix}"
 export VTL_WINEPREFIX
-# The 32-bit Program Files folder: "Program Files (x86)" in a 64-bit prefix.
-if [ -d "$VTL_WINEPREFIX/drive_c/Program Files (x86)" ]; then pf32='Program Files (x86)'; else pf32='Program Files'; fi
+# The prefix's C: drive, and its 32-bit Program Files folder: "Program
+# Files (x86)" in a 64-bit prefix.
+drive_c="$VTL_WINEPREFIX/drive_c"
+if [ -d "$drive_c/Program Files (x86)" ]; then pf32='Program Files (x86)'; else pf32='Program Files'; fi
 
 # The keys the tests share with the machine.
 shared_keys='HKLM\SYSTEM\CurrentControlSet\Services\W3SVC
@@ -149,14 +151,16 @@ trace_grants() {
 granted() {
     sed -n 's/^.*:Call advapi32\.SetNamedSecurityInfoA([0-9a-f]* "\(.*\)",[0-9a-f]*,.*$/\1/p' "$1" | sed 's/\\\\/\\/g'
 }
-# The record's values and what the folder holds, one line each, as the
+# The record's values and what a folder holds, a line each, as the
 # installer tests' transcripts show them.
-machine_state() {  # UNIX_DIR
+record_state() {
     if _values=$(record_values); then
         printf '%s\n' "$_values" | sed -n 's/^./record: &/p'
     else
         echo "record: none"
     fi
+}
+folder_state() {  # UNIX_DIR
     if [ -d "$1" ]; then
         _listing=$(cd "$1" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o -printf '%P\n' |
             LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
@@ -165,3 +169,16 @@ machine_state() {  # UNIX_DIR
         echo "folder: none"
     fi
 }
+machine_state() {  # UNIX_DIR
+    record_state
+    folder_state "$1"
+}
+
+# Every copy of the companion VTLSilent.dll left in a temporary folder of
+# the prefix (the user's TEMP, or the system's), a path a line.
+companions_left() {
+    find "$drive_c/users" "$drive_c/windows/temp" -iname VTLSilent.dll 2>/dev/null
+}
+
+# Seconds, with a decimal, since START (date +%s.%N): a run's wall time.
+seconds_since() { echo "$(date +%s.%N) - $1" | bc; }

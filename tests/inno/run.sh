@@ -17,7 +17,6 @@ top=$(cd "$here/../.." && pwd)
 mode=$1 bin=$2 iscc=$3 work=$4
 rm -rf "$work"
 mkdir -p "$work"
-drive_c="$VTL_WINEPREFIX/drive_c"
 failed=0
 
 
@@ -42,7 +41,7 @@ watch() {
         "$@" >/dev/null 2>"$work/$name.trace" || true
     tr -d '\r' <"$work/$name.raw" | iconv -f CP1252 -t UTF-8 >"$work/$name.txt"
     printf '%-28s %-8s %.1f s\n' "$name" "$(tail -n 1 "$work/$name.txt")" \
-        "$(echo "$(date +%s.%N) - $start" | bc)" >>"$work/times.txt"
+        "$(seconds_since "$start")" >>"$work/times.txt"
 }
 
 # The include's own lines in Setup's log $work/NAME.log (UTF-8), after their
@@ -54,7 +53,7 @@ logged() {
 
 # Copies of the companion left in a temporary folder, or "(none)".
 leftover() {
-    find "$drive_c/users" "$drive_c/windows/temp" -iname VTLSilent.dll 2>/dev/null | sort | grep . || echo "(none)"
+    companions_left | sort | grep . || echo "(none)"
 }
 
 # The product record as name=value lines, or "(none)".
@@ -69,9 +68,16 @@ listing() {
 
 # The worked installer's Programs and Features entry, sorted name=value
 # lines, or "(none)".
+registration_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1'
 registration() {
-    { reg_values 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1' || true; } |
+    { reg_values "$registration_key" || true; } |
         LC_ALL=C sort | grep . || echo "(none)"
+}
+
+# "present" or "absent": KEY in the 64-bit registry view, where Setup in
+# 64-bit mode writes its own keys.
+in_64bit_view() {
+    if wine_run reg query "$1" /reg:64 >/dev/null 2>&1; then echo present; else echo absent; fi
 }
 
 expect() {  # WHAT EXPECTED ACTUAL
@@ -347,10 +353,9 @@ VTL_Version=3.3.4' "$(record)"
     expect "install64: granted" 'C:\Program Files\Tavrosen\Vantelio\App_Data' "$(granted "$work/install64.trace")"
     if [ "$pf32" = 'Program Files (x86)' ]; then
         expect "install64: nothing of the record in the 64-bit view" "absent" \
-            "$(wine_run reg query 'HKLM\Software\Tavrosen' /reg:64 >/dev/null 2>&1 && echo present || echo absent)"
+            "$(in_64bit_view 'HKLM\Software\Tavrosen')"
         expect "install64: Setup's registration in the 64-bit view" "present" \
-            "$(wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1' /reg:64 \
-                >/dev/null 2>&1 && echo present || echo absent)"
+            "$(in_64bit_view "$registration_key")"
     fi
 
     reg_set "$key" VTL_Version 3.4.0
@@ -366,8 +371,7 @@ VTLSetup: CheckEnvironment showed \"Tavrosen Vantelio\": \"$newer_text\"" "$(cat
 (none)
 (none)" "$(cat "$work/uninstall64.txt"; record; listing "$app64")"
     expect "uninstall64: registration" "absent" \
-        "$(wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio_is1' /reg:64 \
-            >/dev/null 2>&1 && echo present || echo absent)"
+        "$(in_64bit_view "$registration_key")"
     clean 'Tavrosen Vantelio' "$drive_c/Program Files/Tavrosen"
 }
 

@@ -17,7 +17,6 @@ top=$here/../..
 bin=$1
 work=$2
 . "$top/tests/installer.sh"
-drive_c="$VTL_WINEPREFIX/drive_c"
 # The default folder, as a user would install: /D= cannot carry its blank
 # through Wine's quoting. A 32-bit installer's $PROGRAMFILES is the 32-bit
 # folder, "Program Files (x86)" on 64-bit Windows.
@@ -45,30 +44,23 @@ run() {
     wine_run "$bin/boxwatcher.exe" --timeout 30000 --log "$(winpath "$work/boxes.txt")" "$@" \
         >/dev/null 2>"$work/trace.txt" || true
     printf '%-40s %-8s %.1f s\n' "$name" "$(tail -n 1 "$work/boxes.txt")" \
-        "$(echo "$(date +%s.%N) - $start" | bc)" >> "$work/times.txt"
+        "$(seconds_since "$start")" >> "$work/times.txt"
     cat "$work/boxes.txt"
     setup_logs | while IFS= read -r f; do tr -d '\r' < "$f" | sed 's/^/log: /'; done
     granted "$work/trace.txt" | sed 's/^/granted: /'
-    if values=$(record_values); then
-        printf '%s\n' "$values" | sed -n 's/^./record: &/p'
-    else
-        echo "record: none"
-    fi
+    record_state
     if values=$(reg_values "$registration"); then
         printf '%s\n' "$values" | LC_ALL=C sort | sed 's/^/registration: /'
     else
         echo "registration: none"
     fi
-    if [ -d "$unix_dir" ]; then
-        echo "folder: $(cd "$unix_dir" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o -printf '%P\n' |
-            LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
-    elif [ -d "$(dirname "$unix_dir")" ]; then
+    if [ ! -d "$unix_dir" ] && [ -d "$(dirname "$unix_dir")" ]; then
         # Tavrosen, the folder above: left empty, it is litter.
         echo "folder: none, its parent kept"
     else
-        echo "folder: none"
+        folder_state "$unix_dir"
     fi
-    find "$drive_c/users" "$drive_c/windows/temp" -iname VTLSilent.dll 2>/dev/null | sed 's/^/companion left: /'
+    companions_left | sed 's/^/companion left: /'
 }
 install() { run "$1" --no-answer -- "$(winpath "$work/${2:-VantelioSetup.exe}")" /S; }
 install_interactive() { run "$1" -- "$(winpath "$work/VantelioSetup.exe")"; }

@@ -20,7 +20,6 @@ watcher=$3
 . "$top/tests/installer.sh"
 # The test installer writes and deletes the prerequisites itself.
 keep_machine
-drive_c="$VTL_WINEPREFIX/drive_c"
 odd_temp='C:\Temp (x) #1'
 mkdir -p "$drive_c/Temp (x) #1"
 
@@ -59,7 +58,7 @@ for unicode in true false; do
     for temp in "" "$odd_temp"; do
         rm -rf "$work"/inst* "$work"/*.boxes "$work/results.txt" "$work/run.bat" "$work/silent.log"
         # A record left by a failed run would make CheckEnvironment refuse.
-        wine_run reg delete 'HKLM\Software\Tavrosen' /reg:32 /f >/dev/null 2>&1 || true
+        reg_drop 'HKLM\Software\Tavrosen'
         watch "$temp" --log "$(winpath "$work/install.boxes")" -- "$(winpath "$work/include.exe")" /S
         # Run as a user would: the uninstaller copies itself away and returns.
         for uninstaller in "$work"/inst*/uninstall.exe; do
@@ -87,11 +86,11 @@ for unicode in true false; do
     makensis -V2 -WX "-DUNICODE=$unicode" "-DDLL=$dll" "-DCOMPANION=$(dirname "$dll")/VTLSilent.dll" \
         "-DINCLUDE=$top/nsis/VTLSetup.nsh" "-DOUT=$shown/interactive.exe" "-DWORK=$(winpath "$shown")" \
         "$here/interactive.nsi"
-    wine_run reg delete 'HKLM\Software\Tavrosen' /reg:32 /f >/dev/null 2>&1 || true
+    reg_drop 'HKLM\Software\Tavrosen'
     start=$(date +%s.%N)
     wine_run "$watcher" --timeout 60000 --log "$(winpath "$shown/boxes.txt")" -- "$(winpath "$shown/interactive.exe")" \
         >/dev/null || true
-    seconds=$(echo "$(date +%s.%N) - $start" | bc)
+    seconds=$(seconds_since "$start")
     {
         tr -d '\r' 2>/dev/null < "$shown/interactive.txt" || echo "no interactive.txt"
         sed 's/^/watcher: /' "$shown/boxes.txt"

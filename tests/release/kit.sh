@@ -46,7 +46,6 @@ fi
 # answers nothing), and each installer ends with the prerequisite's code.
 drop_machine
 refusal='VTLSetup: CheckEnvironment showed "Tavrosen Vantelio": "IIS 5 or later cannot be found. Please install first!"'
-drive_c="${VTL_WINEPREFIX:-$top/build/wineprefix}/drive_c"
 # Each row: the setup, its silent switches.
 for run in "nsis/VantelioSetup.exe|/S" \
     "inno/Output/VantelioSetup.exe|/VERYSILENT /SUPPRESSMSGBOXES /LOG=$(winpath "$work/inno.log")"; do
@@ -93,8 +92,6 @@ $calls"
 # for an account the machine has, installed silently, and removed in place
 # by the guide's batch lines, which echo the uninstaller's exit code. A
 # 32-bit installer's folder is "Program Files (x86)" on 64-bit Windows.
-pf='Program Files'
-[ -d "$drive_c/Program Files (x86)" ] && pf='Program Files (x86)'
 (cd "$kit/examples/nsis" && makensis -V2 -WX -DWEB_ACCOUNT=Users -DOUTFILE=UsersSetup.exe Vantelio.nsi) ||
     fail "the NSIS example does not build for another account"
 code=0
@@ -103,12 +100,12 @@ code=0
 {
     printf '@echo off\r\n'
     sed -n '/^start \/wait "" /p; /^echo %ERRORLEVEL%$/p' "$kit/README.md" |
-        sed "s/C:\\\\Program Files\\\\/C:\\\\$pf\\\\/g; s/$/\r/"
+        sed "s/C:\\\\Program Files\\\\/C:\\\\$pf32\\\\/g; s/$/\r/"
 } >"$work/uninstall.bat"
 code=$(VTL_WINE_TIMEOUT=60 wine_run cmd /c "$(winpath "$work/uninstall.bat")" 2>/dev/null | tr -d '\r')
 [ "$code" = 0 ] || fail "the guide's uninstall lines echoed '$code', not 0"
 ! record_values >/dev/null || fail "the record outlived the uninstall"
-rm -rf "$drive_c/$pf/Tavrosen"
+rm -rf "$drive_c/$pf32/Tavrosen"
 drop_machine
 
 [ "$status" -eq 0 ] && echo "release kit: checked, both examples build and refuse a bare machine"
