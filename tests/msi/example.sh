@@ -13,7 +13,6 @@ top=$here/../..
 bin=$1
 work=$2
 . "$top/tests/installer.sh"
-drive_c="$VTL_WINEPREFIX/drive_c"
 key='HKLM\Software\Tavrosen\Vantelio'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 debug_key='HKCU\Software\Wine\Debug'
