@@ -1,0 +1,100 @@
+# Wine prefixes for vtl-try: one pristine prefix per architecture, made
+# once and kept in the cache, and a throwaway copy of it for every
+# scenario. WINEARCH and WINEPREFIX are always set for the prefix in use:
+# a setting inherited from the user's shell would name another one.
+
+# The cache of pristine prefixes, one per architecture and Wine version.
+try_cache() { echo "${VTL_TRY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vtl-try}"; }
+
+# pristine_prefix ARCH: the pristine prefix's path, made when missing. A
+# fresh wineboot, the null graphics driver (boxes are real windows nobody
+# sees, and wait for an answer), and the wineserver restarted so that the
+# desktop takes the driver. Made beside its final name and renamed, so
+# that runs started at once never see half of one.
+pristine_prefix() {
+    _arch=$1
+    _dir="$(try_cache)/$_arch-$(wine --version 2>/dev/null | tr -c 'A-Za-z0-9.\n' -)"
+    if [ ! -f "$_dir/.vtl-try-ready" ]; then
+        mkdir -p "$(try_cache)"
+        _new=$(mktemp -d "$_dir.new.XXXXXX")
+        (
+            export WINEPREFIX="$_new" WINEARCH="$_arch" WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml="
+            unset DISPLAY WAYLAND_DISPLAY
+            timeout 300 wineboot -i >/dev/null 2>&1
+            timeout 60 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+            wineserver -k >/dev/null 2>&1
+            wineserver -w >/dev/null 2>&1
+        ) || true
+        if [ ! -f "$_new/system.reg" ]; then
+            rm -rf "$_new"
+            return 1
+        fi
+        touch "$_new/.vtl-try-ready"
+        mv "$_new" "$_dir" 2>/dev/null || rm -rf "$_new"   # another run made it first
+    fi
+    echo "$_dir"
+}
+
+# copy_prefix PRISTINE DEST: a throwaway prefix. Windows' own folders are
+# hard links (installers add files there, they rewrite none); the registry,
+# the users' folders and Program Files are real copies.
+copy_prefix() {
+    rm -rf "$2"
+    mkdir -p "$2"
+    (cd "$1" && find . -mindepth 1 -maxdepth 1 ! -name drive_c ! -name wineserver -exec cp -a {} "$2/" \;)
+    mkdir -p "$2/drive_c"
+    for _entry in "$1/drive_c"/*; do
+        case ${_entry##*/} in
+            windows) cp -al "$_entry" "$2/drive_c/" ;;
+            *) cp -a "$_entry" "$2/drive_c/" ;;
+        esac
+    done
+    rm -rf "$2/drive_c/windows/temp"
+    cp -a "$1/drive_c/windows/temp" "$2/drive_c/windows/temp" 2>/dev/null || mkdir -p "$2/drive_c/windows/temp"
+}
+
+# in_prefix COMMAND...: COMMAND (wine, wineserver) in the unit's prefix
+# ($prefix, $arch), quietly unless $relay, with the crash debugger off (it
+# would hang the run), on the unit's display when it has one.
+in_prefix() {
+    (
+        export WINEPREFIX="$prefix" WINEARCH="$arch" WINEDEBUG="${relay:--all}"
+        export WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml="
+        export LC_ALL=C.UTF-8
+        unset WAYLAND_DISPLAY
+        if [ -n "${display:-}" ]; then export DISPLAY="$display"; else unset DISPLAY; fi
+        exec "$@"
+    )
+}
+wine_in() { in_prefix timeout "${wine_limit:-120}" wine "$@"; }
+
+# The prefix's wineserver and every program still running in it, ended.
+end_prefix() {
+    in_prefix wineserver -k >/dev/null 2>&1 || true
+    in_prefix wineserver -w >/dev/null 2>&1 || true
+}
+
+# A Unix path as Wine's Z: drive sees it, and a path in the prefix as C:.
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+cpath() { printf 'C:%s' "${1#"$prefix/drive_c"}" | tr / '\\'; }
+# A C: path of the prefix as a Unix path.
+unixpath() { printf '%s/drive_c/%s' "$prefix" "$(printf '%s' "${1#?:\\}" | tr '\\' /)"; }
+
+# start_display: a virtual display for the unit's pictures (Xvfb picks a
+# free number: several runs, and other users, share the machine); sets
+# $display and $display_pid.
+start_display() {
+    _fd_file="$unit/display.txt"
+    : >"$_fd_file"
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$_fd_file" >/dev/null 2>&1 &
+    display_pid=$!
+    _i=0
+    while [ ! -s "$_fd_file" ] && [ "$_i" -lt 100 ]; do sleep 0.1; _i=$((_i + 1)); done
+    if [ -s "$_fd_file" ]; then display=":$(head -n 1 "$_fd_file")"; else display=""; stop_display; fi
+}
+stop_display() {
+    [ -n "${display_pid:-}" ] && kill "$display_pid" 2>/dev/null
+    wait "${display_pid:-}" 2>/dev/null
+    display_pid=""
+    display=""
+}

@@ -1,0 +1,267 @@
+# The scenarios, one table: NAME|MACHINE|STEPS|PROMISE. MACHINE is the
+# set-up function of the machine state; STEPS runs in order in the same
+# prefix: ACTION:CHECK is a run of the installer (install, install_into
+# DIR-KIND, install_older, uninstall) checked by check_CHECK, +FUNCTION a
+# change between runs. Each scenario runs silently and interactively, each
+# in a fresh prefix.
+scenario_table() {
+    cat <<'TABLE'
+present|machine_complete|install:installs install:installs uninstall:uninstalls|Every prerequisite present: installs (twice: a reinstall of the same version), then uninstalls.
+no-iis|machine_no_iis|install:refuses|IIS 5 or later missing: CheckEnvironment refuses, nothing is installed.
+no-dotnet|machine_no_dotnet|install:refuses|.NET Framework 2.0 missing: CheckEnvironment refuses, nothing is installed.
+no-mdac|machine_no_mdac|install:refuses|MDAC missing: CheckEnvironment refuses, nothing is installed.
+old-mdac|machine_old_mdac|install:refuses|MDAC 2.5, older than 2.6: CheckEnvironment refuses, nothing is installed.
+newer|machine_newer|install:refuses|A newer version recorded (its folder holding DbConfigure and Web.config): refused, the record untouched.
+older|machine_older|install_older:installs install:upgrades|An older version installed: the installer goes over it and records itself.
+configurator-fails-install|machine_configurator_fails|install_into:rolls_back|The configurator reports failure during the install: everything is undone, non-zero.
+configurator-fails-uninstall|machine_complete|install:installs +configurator_fails uninstall:keeps|The configurator reports failure during the uninstall: everything stays, non-zero.
+uninstall-no-record|machine_complete|install:installs +drop_record uninstall:keeps|Uninstall without a record: the DLL's box, everything stays, non-zero.
+temp-symbols|machine_odd_temp|install:installs uninstall:uninstalls|TEMP holding a blank, (, ) and #: installs and uninstalls as anywhere.
+non-ansi-folder|machine_complete|install_non_ansi:ansi_safe|An installation folder outside the ANSI code page: recorded exactly, or refused; never another folder.
+TABLE
+}
+
+# The folder vtl-try installs into when a scenario needs to know it first.
+try_dir='C:\VantelioTry'
+# Fullwidth V: code page 1252 has a look-alike for it, so a lossy
+# conversion would record another, existing-looking folder.
+non_ansi_dir='C:\Ｖantelio'
+odd_temp='C:\t (x) #1'
+newer_dir='C:\Vantelio 9'
+older_dir='C:\Vantelio 3'
+
+# The machine states.
+prerequisites() {
+    reg_set 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC\Parameters' MajorVersion 6 REG_DWORD
+    reg_set 'HKLM\Software\Microsoft\.NETFramework\policy\v2.0' 50727 50727-50727
+    reg_set 'HKLM\Software\Microsoft\DataAccess' FullInstallVer 2.81.1117.0
+}
+machine_complete() { prerequisites; }
+machine_no_iis() { prerequisites; reg_drop 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'; }
+machine_no_dotnet() { prerequisites; reg_drop 'HKLM\Software\Microsoft\.NETFramework'; }
+machine_no_mdac() { prerequisites; reg_drop 'HKLM\Software\Microsoft\DataAccess'; }
+machine_old_mdac() { prerequisites; reg_set 'HKLM\Software\Microsoft\DataAccess' FullInstallVer 2.50.4403.12; }
+# An installation as IsVTLInstalled counts one: a folder holding Web.config
+# and DbConfigure, recorded with its version.
+recorded_installation() {  # DIR VERSION
+    mkdir -p "$(unixpath "$1")"
+    : >"$(unixpath "$1")/Web.config"
+    : >"$(unixpath "$1")/DbConfigure"
+    reg_set "$record_key" VTL_Install_Path "$1"
+    reg_set "$record_key" VTL_Version "$2"
+}
+machine_newer() { prerequisites; recorded_installation "$newer_dir" 9.9.9; }
+# An MSI goes over its own older build (made from it by msitools: a lower
+# ProductVersion, another ProductCode); an .exe over a recorded 1.0.0.
+machine_older() {
+    prerequisites
+    [ "$kind" = msi ] || recorded_installation "$older_dir" 1.0.0
+}
+# The stand-in configurator reads VTLDBConfig.test beside itself: in the
+# folder before the install, in the recorded one before an uninstall.
+machine_configurator_fails() {
+    prerequisites
+    mkdir -p "$(unixpath "$try_dir")"
+    printf 'outcome=failure\r\n' >"$(unixpath "$try_dir")/VTLDBConfig.test"
+}
+configurator_fails() {
+    _dir=$(sed -n 's/^VTL_Install_Path=//p' "$step/after.record")
+    [ -n "$_dir" ] && printf 'outcome=failure\r\n' >"$(unixpath "${_dir%\\}")/VTLDBConfig.test"
+}
+drop_record() { reg_drop 'HKLM\Software\Tavrosen'; }
+machine_odd_temp() {
+    prerequisites
+    mkdir -p "$(unixpath "$odd_temp")"
+    wine_in reg add 'HKCU\Environment' /v TEMP /d "$odd_temp" /f >/dev/null 2>&1
+    wine_in reg add 'HKCU\Environment' /v TMP /d "$odd_temp" /f >/dev/null 2>&1
+}
+
+# The older build of an MSI, beside the unit's copy.
+older_msi() {
+    _older="$prefix/drive_c/vtl-try/older.msi"
+    cp "$installer" "$_older"
+    _version=$(msiinfo export "$_older" Property 2>/dev/null | tr -d '\r' | sed -n 's/^ProductVersion\t//p')
+    _guid=$(cat /proc/sys/kernel/random/uuid 2>/dev/null | tr a-z A-Z)
+    msibuild "$_older" -q "UPDATE Property SET Value='{$_guid}' WHERE Property='ProductCode'" &&
+        msibuild "$_older" -q "UPDATE Property SET Value='${_version%%.*}.0.0' WHERE Property='ProductVersion'" || return 1
+    [ "${_version%%.*}.0.0" != "$_version" ] ||
+        msibuild "$_older" -q "UPDATE Property SET Value='0.0.1' WHERE Property='ProductVersion'"
+    echo 'C:\vtl-try\older.msi'
+}
+
+# The state a run is compared with, before and after: the record, drive C:
+# outside Windows, the Programs and Features entries.
+save_state() {  # WHEN
+    record_state >"$step/$1.record"
+    files_state >"$step/$1.files"
+    registrations >"$step/$1.registrations"
+}
+
+# run_step ACTION CHECK: one run of the installer, watched, then checked.
+run_step() {
+    _action=$1 _check=$2
+    steps=$((steps + 1))
+    step="$unit/$steps"
+    mkdir -p "$step"
+    printf '%s\n' "$_action" >"$step/action"
+    printf '%s\n' "$_check" >"$step/check"
+    save_state before
+    wanted_dir=""
+    case $_action in
+        install) _line=$(install_line "$mode") ;;
+        install_into) _line=$(install_line "$mode" "$try_dir") ;;
+        install_non_ansi) wanted_dir=$non_ansi_dir; _line=$(install_line "$mode" "$non_ansi_dir") ;;
+        install_older)
+            if [ "$kind" = msi ]; then
+                _older=$(older_msi) || _older=""
+                [ -n "$_older" ] || { no_run "The older build of the package could not be made (msibuild)."; return; }
+                _line=$(c_installer=$_older install_line "$mode")
+            else
+                _line=$(install_line "$mode")
+            fi
+            ;;
+        uninstall) _line=$(uninstall_line "$mode") || _line="" ;;
+    esac
+    if [ -z "$_line" ]; then
+        no_run "The installer registers in Programs and Features with an UninstallString: none was found, nothing to run."
+        return
+    fi
+    printf '%s\n' "$_line" >"$step/command.txt"
+    printf '%s\n' "$_line" >"$prefix/drive_c/vtl-try/command.txt"
+    rm -f "$prefix/drive_c/vtl-try/boxes.txt" "$prefix/drive_c/vtl-try/"*.log
+    mkdir -p "$prefix/drive_c/vtl-try/shots"
+    set -- --log 'C:\vtl-try\boxes.txt' --timeout "$((opt_timeout * 1000))" --buttons
+    [ "$_action" != uninstall ] || set -- "$@" --last
+    if [ "$mode" = silent ]; then
+        set -- "$@" --no-answer
+    else
+        set -- "$@" --pages
+        while IFS= read -r _rule; do [ -z "$_rule" ] || set -- "$@" --answer "$_rule"; done <<RULES
+$(kind_answers)
+$opt_answers
+RULES
+    fi
+    [ -z "$display" ] || set -- "$@" --shots 'C:\vtl-try\shots'
+    set -- "$@" --command-file 'C:\vtl-try\command.txt'
+    touch "$step/marker"
+    _start=$(date +%s.%N)
+    [ -z "$display" ] || take_shots &
+    _shooter=$!
+    if [ -n "$display" ]; then
+        relay=$trace_channels wine_limit=$((opt_timeout + 60)) wine_in explorer /desktop=vtltry,800x600 \
+            "$(winpath "$helpers/boxwatcher.exe")" "$@" >"$step/output.txt" 2>"$step/trace.txt"
+    else
+        relay=$trace_channels wine_limit=$((opt_timeout + 60)) wine_in "$(winpath "$helpers/boxwatcher.exe")" "$@" \
+            >"$step/output.txt" 2>"$step/trace.txt"
+    fi
+    seconds=$(printf '%.1f' "$(echo "$(date +%s.%N) - $_start" | bc)")
+    if [ -n "$display" ]; then touch "$unit/shots.stop"; wait "$_shooter" 2>/dev/null; rm -f "$unit/shots.stop"; fi
+    tr -d '\r' <"$prefix/drive_c/vtl-try/boxes.txt" 2>/dev/null | iconv -f CP1252 -t UTF-8 >"$step/boxes.txt" ||
+        : >"$step/boxes.txt"
+    _last=$(tail -n 1 "$step/boxes.txt")
+    case $_last in
+        exit=*) code=${_last#exit=} ;;
+        timeout | open\ *) code=timeout ;;
+        *) if grep -q -a '^cannot start' "$step/boxes.txt"; then code=cannot-start; else code=timeout; fi ;;
+    esac
+    grep -q -a '^timeout$' "$step/boxes.txt" && code=timeout
+    # What was left running after a time-out is ended with the prefix's server.
+    [ "$code" != timeout ] || end_prefix
+    logged_boxes "$step/marker" >"$step/logged.txt"
+    configurator_runs "$step/trace.txt" >"$step/configurator.txt"
+    # The installer's own output, for the report and junit.xml.
+    for _log in "$prefix/drive_c/vtl-try/"*.log; do
+        [ -f "$_log" ] && { echo "== ${_log##*/}"; tr -d '\r' <"$_log" | iconv -f CP1252 -t UTF-8 2>/dev/null | tail -n 200; }
+    done >"$step/installer-log.txt"
+    save_state after
+    # The product's Programs and Features entry: the one this run added.
+    _new=$(LC_ALL=C comm -13 "$step/before.registrations" "$step/after.registrations" | head -n 1)
+    if [ -n "$_new" ]; then
+        printf '%s\n' "${_new#*|}" >"$unit/registration"
+        printf '%s\n' "${_new%%|*}" >"$unit/registration.view"
+    fi
+    : >"$step/failures"
+    "check_$_check"
+    finish_step
+}
+
+# A step that could not run, for WHY.
+no_run() {
+    code=none seconds=0
+    : >"$step/boxes.txt"
+    : >"$step/logged.txt"
+    save_state after
+    : >"$step/failures"
+    broken "$1"
+    finish_step
+}
+
+finish_step() {
+    if [ -s "$step/failures" ]; then verdict=FAIL; else verdict=pass; fi
+    _boxes=$(grep -a '^box \|^open ' "$step/boxes.txt" | sed -n 's/^.*|text=\([^|]*\).*$/\1/p' | tr '\n' ';' | sed 's/;$//')
+    _logged=$(sed 's/^VTLSetup: [A-Za-z]* showed "[^"]*": "\(.*\)"$/\1/' "$step/logged.txt" 2>/dev/null | tr '\n' ';' |
+        sed 's/;$//')
+    {
+        echo "verdict=$verdict"
+        echo "code=$code"
+        echo "seconds=$seconds"
+        echo "boxes=${_boxes:-$_logged}"
+    } >"$step/result"
+    # Pictures: NNN.png, named by the watcher's line.
+    for _png in "$prefix/drive_c/vtl-try/shots/"*.png; do
+        [ -f "$_png" ] && mv "$_png" "$step/shot-${_png##*/}"
+    done
+}
+
+# Takes a picture of the display for each request of the watcher.
+take_shots() {
+    _dir="$prefix/drive_c/vtl-try/shots"
+    while :; do
+        for _ask in "$_dir"/*.ask; do
+            [ -f "$_ask" ] || continue
+            DISPLAY=$display import -window root "${_ask%.ask}.png" >/dev/null 2>&1 || true
+            rm -f "$_ask"
+        done
+        [ -f "$unit/shots.stop" ] && break
+        sleep 0.1
+    done
+}
+
+# run_unit ARCH SCENARIO MODE: the scenario in a fresh prefix, its steps in
+# order; results under $report/runs/ARCH/SCENARIO-MODE/N/.
+run_unit() {
+    arch=$1 scenario=$2 mode=$3
+    _row=$(scenario_table | grep "^$scenario|")
+    _machine=$(echo "$_row" | cut -d'|' -f2)
+    _steps=$(echo "$_row" | cut -d'|' -f3)
+    unit="$report/runs/$arch/$scenario-$mode"
+    rm -rf "$unit"
+    mkdir -p "$unit"
+    prefix="$work/$arch-$scenario-$mode"
+    copy_prefix "$(pristine_prefix "$arch")" "$prefix"
+    display=""
+    if [ "$mode" = interactive ] && [ -n "$pictures" ]; then
+        # Boxes and pages on a virtual display, through Wine's own desktop
+        # (title bars drawn): not the null driver.
+        sed -i '/^"Graphics"="null"$/d' "$prefix/user.reg"
+        start_display
+    fi
+    mkdir -p "$prefix/drive_c/vtl-try"
+    c_installer="C:\\vtl-try\\$(basename "$installer")"
+    cp "$installer" "$prefix/drive_c/vtl-try/"
+    # The relay trace shows only the calls read: the grant, and the processes
+    # started (the configurator).
+    wine_in reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /f \
+        /d 'advapi32.SetNamedSecurityInfoA;CreateProcessA;CreateProcessW' >/dev/null 2>&1
+    "$_machine"
+    steps=0
+    for _s in $_steps; do
+        case $_s in
+            +*) "${_s#+}" ;;
+            *) run_step "${_s%%:*}" "${_s#*:}" ;;
+        esac
+    done
+    end_prefix
+    stop_display
+    [ -n "$opt_keep" ] || rm -rf "$prefix"
+}
