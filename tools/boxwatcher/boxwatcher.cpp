@@ -28,7 +28,9 @@
 // (matched without "&", in any case); otherwise it is left open, so that
 // the run hangs on it and the time-out names it. With --pages an
 // installer's own window (a wizard page) is moved on with its default
-// button once it has stood still for half a second, logged as
+// button (where the window marks none, as Inno Setup's wizard under Wine,
+// the first of Next, Install, Finish, Uninstall, Close, OK it shows
+// enabled) once it has stood still for half a second, logged as
 //   page caption=<caption>|buttons=<...>|pressed=<button>
 // With --shots DIR, before each box or page is answered (and for a box left
 // open, once) the watcher creates DIR\NNN.ask, holding the line it logs,
@@ -259,7 +261,7 @@ void on_box(State& state, HWND h) {
 // An installer's own window: moved on with its default button, once that
 // has stood still for a moment, and again each time the page changes.
 void on_page(State& state, HWND h) {
-    if (!IsWindowVisible(h) || !IsWindowEnabled(h) || GetWindow(h, GW_OWNER) != nullptr) return;
+    if (!IsWindowVisible(h) || !IsWindowEnabled(h)) return;  // disabled: a box of its own is up
     std::vector<Button> buttons = buttons_of(h);
     // A dialog (NSIS's window) knows its default button; the VCL's (Inno
     // Setup's wizard) shows it in the button's style.
@@ -271,6 +273,18 @@ void on_page(State& state, HWND h) {
     const Button* chosen = nullptr;
     for (const Button& b : buttons) {
         if (b.is_default && IsWindowEnabled(b.window)) chosen = &b;
+    }
+    // Inno Setup's wizard marks no button as the default one under Wine:
+    // the button that goes forward, by its label.
+    static const char* const kForward[] = {"Next >", "Next", "Install", "Finish", "Uninstall", "Close", "OK"};
+    for (const char* forward : kForward) {
+        if (chosen != nullptr) break;
+        for (const Button& b : buttons) {
+            if (IsWindowEnabled(b.window) && same_label(b.text, forward)) {
+                chosen = &b;
+                break;
+            }
+        }
     }
     const ULONGLONG now = GetTickCount64();
     if (chosen == nullptr) {

@@ -12,7 +12,8 @@ short_list() { head -n 5 | tr '\n' ' ' | sed 's/ $//'; }
 
 check_finished() {
     if [ "$code" = timeout ]; then
-        _open=$(grep -a '^open ' "$step/boxes.txt" | sed 's/^open //' | head -n 3 | tr '\n' ';')
+        _open=$(grep -a '^open ' "$step/boxes.txt" | sed 's/^open //; s/|shot=[0-9]*$//' | awk '!seen[$0]++' | head -n 3 |
+            tr '\n' ';' | sed 's/;$//')
         broken "Every run ends by itself: it hung until the time-out (${opt_timeout} s)${_open:+, on $_open}${_open:- with no box or page open}."
         return 1
     fi

@@ -63,7 +63,7 @@ install_line() {
             [ -z "$_dir" ] || printf ' %s' "$(dir_switch "$_dir")"
             ;;
         inno)
-            printf '"%s" %s /LOG="%s"' "$c_installer" "$_switches" 'C:\vtl-try\install.log'
+            printf '"%s" %s /LOG=%s' "$c_installer" "$_switches" 'C:\vtl-try\install.log'
             [ -z "$opt_args" ] || printf ' %s' "$opt_args"
             [ -z "$_dir" ] || printf ' %s' "$(dir_switch "$_dir")"
             ;;
@@ -100,6 +100,5 @@ uninstall_line() {
     else
         _line=$_plain
     fi
-    [ "$kind" != inno ] || _line="$_line /LOG=\"C:\\vtl-try\\uninstall.log\""
     [ -n "$_line" ] && echo "$_line"
 }

@@ -188,6 +188,7 @@ RULES
 # A step that could not run, for WHY.
 no_run() {
     code=none seconds=0
+    : >"$step/command.txt"
     : >"$step/boxes.txt"
     : >"$step/logged.txt"
     save_state after
