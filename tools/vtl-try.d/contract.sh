@@ -68,7 +68,12 @@ check_installs() {
         else
             [ -f "$_unix/Web.config" ] && [ -f "$_unix/DbConfigure" ] ||
                 broken "IsVTLInstalled counts an installation only when the recorded folder holds both Web.config and DbConfigure: $_dir holds $(folder_listing "$_unix" | grep -v / | short_list)."
-            if [ -f "$_unix/VTLDBConfig.received" ]; then
+            # Windows Installer runs nothing for a package that is installed
+            # already: a reinstall of the same MSI only has to leave it so.
+            [ "$_action" = reinstall ] && [ "$kind" = msi ] && _fresh="" || _fresh=1
+            if [ -z "$_fresh" ]; then
+                :
+            elif [ -f "$_unix/VTLDBConfig.received" ]; then
                 case $(cat "$_unix/VTLDBConfig.received") in
                     install\;\;*) ;;
                     *) broken "The configurator's install step runs as VTLDBConfig.exe install;;<window>;;<dir>: it received $(cat "$_unix/VTLDBConfig.received")." ;;
@@ -77,11 +82,12 @@ check_installs() {
                 broken "Run the configurator's install step: the stand-in configurator in $_dir was not run (no VTLDBConfig.received)."
             fi
             _grants=$(granted "$step/trace.txt")
+            [ -n "$_fresh" ] || _grants=-
             if [ -z "$_grants" ]; then
                 broken "SetDirAccess gives the web server's account full access to a data folder: no folder was granted."
             fi
             printf '%s\n' "$_grants" | while IFS= read -r _g; do
-                [ -n "$_g" ] || continue
+                [ -n "$_g" ] && [ "$_g" != - ] || continue
                 case $_g in
                     "${_dir%\\}"\\?*) ;;
                     *) broken "Grant a data folder below the installation folder, never the installation folder: $_g was granted."; continue ;;
@@ -137,6 +143,19 @@ check_uninstalls() {
 check_keeps() {
     check_finished || return 0
     [ "$code" != 0 ] || broken "An uninstall whose database was not removed ends non-zero (1) and keeps everything: it ended with 0."
+    # Wine's msiexec (not Windows) forgets a product whose uninstall failed,
+    # and its rollback writes the package's own VTL_Version again: the DLL's
+    # record and the files are what can be read here.
+    if [ "$kind" = msi ]; then
+        grep -v -e '^VTL_Version=' -e '^none$' "$step/before.record" >"$step/before.dll-record"
+        grep -v -e '^VTL_Version=' -e '^none$' "$step/after.record" >"$step/after.dll-record"
+        cmp -s "$step/before.dll-record" "$step/after.dll-record" ||
+            broken "On 0 leave everything, so the uninstall can be run again: the record was $(tr '\n' ' ' <"$step/before.record")and is now $(tr '\n' ' ' <"$step/after.record")."
+        _gone=$(removed_files | grep -v 'VTLDBConfig\.' | short_list)
+        [ -z "$_gone" ] || broken "On 0 leave everything, so the uninstall can be run again: $_gone went."
+        check_no_leftovers
+        return 0
+    fi
     cmp -s "$step/before.record" "$step/after.record" ||
         broken "On 0 leave everything, so the uninstall can be run again: the record was $(tr '\n' ' ' <"$step/before.record")and is now $(tr '\n' ' ' <"$step/after.record")."
     _gone=$(removed_files | grep -v 'VTLDBConfig\.' | short_list)

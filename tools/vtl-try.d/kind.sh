@@ -17,7 +17,7 @@ installer_kind() {
 
 # The installer's silent switches, unless --silent named others.
 silent_switches() {
-    if [ -n "${opt_silent+set}" ]; then echo "$opt_silent"; return; fi
+    if [ -n "${opt_silent+set}" ]; then printf '%s\n' "$opt_silent"; return; fi
     case $kind in
         nsis) echo "/S" ;;
         inno) echo "/VERYSILENT /SUPPRESSMSGBOXES /NORESTART" ;;
@@ -100,5 +100,5 @@ uninstall_line() {
     else
         _line=$_plain
     fi
-    [ -n "$_line" ] && echo "$_line"
+    [ -n "$_line" ] && printf '%s\n' "$_line"
 }

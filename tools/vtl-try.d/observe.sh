@@ -35,7 +35,7 @@ record_state() {
 # never reads ("absent" as it should be).
 record_in_64bit_view() {
     [ "$arch" = win64 ] || { echo absent; return; }
-    if reg_query 'HKLM\Software\Tavrosen\Vantelio' 64 >/dev/null; then echo present; else echo absent; fi
+    if wine_in reg query "$record_key" /reg:64 >/dev/null 2>&1; then echo present; else echo absent; fi
 }
 
 # The Programs and Features entries, "VIEW|KEY" a line, both views.

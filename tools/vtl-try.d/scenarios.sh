@@ -6,7 +6,7 @@
 # in a fresh prefix.
 scenario_table() {
     cat <<'TABLE'
-present|machine_complete|install:installs install:installs uninstall:uninstalls|Every prerequisite present: installs (twice: a reinstall of the same version), then uninstalls.
+present|machine_complete|install:installs reinstall:installs uninstall:uninstalls|Every prerequisite present: installs (twice: a reinstall of the same version), then uninstalls.
 no-iis|machine_no_iis|install:refuses|IIS 5 or later missing: CheckEnvironment refuses, nothing is installed.
 no-dotnet|machine_no_dotnet|install:refuses|.NET Framework 2.0 missing: CheckEnvironment refuses, nothing is installed.
 no-mdac|machine_no_mdac|install:refuses|MDAC missing: CheckEnvironment refuses, nothing is installed.
@@ -86,7 +86,7 @@ older_msi() {
         msibuild "$_older" -q "UPDATE Property SET Value='${_version%%.*}.0.0' WHERE Property='ProductVersion'" || return 1
     [ "${_version%%.*}.0.0" != "$_version" ] ||
         msibuild "$_older" -q "UPDATE Property SET Value='0.0.1' WHERE Property='ProductVersion'"
-    echo 'C:\vtl-try\older.msi'
+    printf '%s\n' 'C:\vtl-try\older.msi'
 }
 
 # The state a run is compared with, before and after: the record, drive C:
@@ -108,7 +108,7 @@ run_step() {
     save_state before
     wanted_dir=""
     case $_action in
-        install) _line=$(install_line "$mode") ;;
+        install | reinstall) _line=$(install_line "$mode") ;;
         install_into) _line=$(install_line "$mode" "$try_dir") ;;
         install_non_ansi) wanted_dir=$non_ansi_dir; _line=$(install_line "$mode" "$non_ansi_dir") ;;
         install_older)
@@ -233,8 +233,8 @@ take_shots() {
 run_unit() {
     arch=$1 scenario=$2 mode=$3
     _row=$(scenario_table | grep "^$scenario|")
-    _machine=$(echo "$_row" | cut -d'|' -f2)
-    _steps=$(echo "$_row" | cut -d'|' -f3)
+    _machine=$(printf "%s\n" "$_row" | cut -d'|' -f2)
+    _steps=$(printf "%s\n" "$_row" | cut -d'|' -f3)
     unit="$report/runs/$arch/$scenario-$mode"
     rm -rf "$unit"
     mkdir -p "$unit"
