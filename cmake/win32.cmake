@@ -225,6 +225,31 @@ if(MAKENSIS AND EXISTS ${ISCC})
         ${PROJECT_BINARY_DIR}/release_kit@WOW@ PROPERTIES TIMEOUT 600)
 endif()
 
+# vtl-try: each worked installer tried against the contract in every
+# scenario, in both architectures at once (throwaway prefixes of its own,
+# their pristine copies cached in try-cache); faults put into the NSIS one
+# must be caught; the box watcher's own cases in the tests' prefixes.
+set(VTL_TRY_ENVIRONMENT VTL_TRY_CACHE=${PROJECT_BINARY_DIR}/try-cache)
+if(MAKENSIS)
+    add_test(NAME try_nsis COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/worked.sh nsis $<TARGET_FILE_DIR:VTLSetup>
+        ${PROJECT_BINARY_DIR}/try_nsis)
+    add_test(NAME try_broken COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/broken.sh $<TARGET_FILE_DIR:VTLSetup>
+        ${PROJECT_BINARY_DIR}/try_broken)
+    set_tests_properties(try_nsis try_broken PROPERTIES ENVIRONMENT ${VTL_TRY_ENVIRONMENT} TIMEOUT 900)
+    vtl_wine_test(NAME try_boxwatcher COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/boxwatcher.sh $<TARGET_FILE_DIR:VTLSetup>
+        ${PROJECT_BINARY_DIR}/try_boxwatcher@WOW@ PROPERTIES TIMEOUT 300)
+endif()
+if(EXISTS ${ISCC})
+    add_test(NAME try_inno COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/worked.sh inno $<TARGET_FILE_DIR:VTLSetup>
+        ${PROJECT_BINARY_DIR}/try_inno ${ISCC})
+    set_tests_properties(try_inno PROPERTIES ENVIRONMENT ${VTL_TRY_ENVIRONMENT} TIMEOUT 900)
+endif()
+if(WIXL AND MSIBUILD)
+    add_test(NAME try_msi COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/worked.sh msi $<TARGET_FILE_DIR:VTLSetup>
+        ${PROJECT_BINARY_DIR}/try_msi)
+    set_tests_properties(try_msi PROPERTIES ENVIRONMENT ${VTL_TRY_ENVIRONMENT} TIMEOUT 900)
+endif()
+
 # GoogleTest for the test programs, linked statically: under Wine a test
 # program finds no MinGW runtime DLLs.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -1,0 +1,73 @@
+#!/bin/sh
+# vtl-try on installers that break the contract: the worked NSIS installer
+# with one fault put in, each tried in the scenario that shows it. Each
+# must end vtl-try with exit 1, that scenario's row marked FAIL and the
+# broken promise named. And vtl-try must refuse what it cannot run (exit 2).
+# usage: broken.sh BINDIR WORKDIR
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+bin=$1 work=$2
+rm -rf "$work"
+mkdir -p "$work/release/bin" "$work/release/nsis" "$work/release/tools"
+cp "$bin/VTLSetup.dll" "$bin/VTLSilent.dll" "$work/release/bin/"
+cp "$bin/VTLDBConfig.exe" "$work/release/tools/"
+cp "$top/nsis/VTLSetup.nsh" "$work/release/nsis/"
+cp -R "$top/examples" "$work/release/"
+script=$work/release/examples/nsis/Vantelio.nsi
+failed=0
+
+# NAME|ARCH|SCENARIO|PROMISE NAMED|SED ON THE WORKED SCRIPT
+faults() {
+    cat <<'FAULTS'
+installs although CheckEnvironment said 0|win32|no-iis|A refusal ends with a non-zero exit code|0,/\${If} \$0 != 1/s//${If} $0 == 99/
+records the folder with a trailing backslash|win32|present|without a trailing backslash|s/\${VTLSetProductInfo} "\$INSTDIR"/${VTLSetProductInfo} "$INSTDIR\\"/
+grants the installation folder|win32|present|never the installation folder|s/\${VTLSetDirAccess} "\$INSTDIR\\App_Data"/${VTLSetDirAccess} "$INSTDIR"/
+writes VTL_Version in the 64-bit view|win64|present|Write VTL_Version yourself, in the 32-bit view|/^Section$/,/^SectionEnd$/s/SetRegView 32/SetRegView 64/
+removes the files although VTLUnInstall said 0|win32|configurator-fails-uninstall|On 0 leave everything|/^Section Uninstall$/,/^SectionEnd$/s/\${If} \$0 != 1/${If} $0 == 99/
+FAULTS
+}
+
+n=0
+while IFS='|' read -r name arch scenario promise edit; do
+    n=$((n + 1))
+    sed "$edit" "$script" >"$work/fault$n.nsi"
+    if cmp -s "$script" "$work/fault$n.nsi"; then
+        echo "FAIL $name: the fault was not put in (the worked script changed?)"
+        failed=1
+        continue
+    fi
+    cp "$work/fault$n.nsi" "$work/release/examples/nsis/fault$n.nsi"
+    makensis -V1 -WX -DWEB_ACCOUNT=Users "-DOUTFILE=$work/Fault$n.exe" "$work/release/examples/nsis/fault$n.nsi"
+    status=0
+    VTL_TRY_HELPERS=$bin sh "$top/tools/vtl-try" --arch "$arch" --mode silent --scenario "$scenario" --verbose \
+        "$work/Fault$n.exe" >"$work/fault$n.txt" 2>&1 || status=$?
+    if [ "$status" -ne 1 ] || ! grep -q "^$arch  *$scenario  *silent .* FAIL " "$work/fault$n.txt" ||
+        ! grep -q -F "$promise" "$work/fault$n.txt"; then
+        printf 'FAIL %s: vtl-try exit %s, expected 1 with %s failing on "%s"\n' "$name" "$status" "$scenario" "$promise"
+        cat "$work/fault$n.txt"
+        failed=1
+    else
+        echo "caught: $name ($scenario, $arch)"
+    fi
+done <<EOF_FAULTS
+$(faults)
+EOF_FAULTS
+
+# What vtl-try cannot run ends with 2, saying why.
+printf 'not an installer\n' >"$work/notes.exe"
+for case in "$work/notes.exe|neither an NSIS nor an Inno Setup installer" "$work/missing.exe|no such installer" \
+    "--arch win16 $work/Fault1.exe|--arch: win32, win64 or both"; do
+    status=0
+    # shellcheck disable=SC2086
+    VTL_TRY_HELPERS=$bin sh "$top/tools/vtl-try" ${case%%|*} >"$work/cannot.txt" 2>&1 || status=$?
+    if [ "$status" -ne 2 ] || ! grep -q -F -e "${case#*|}" "$work/cannot.txt"; then
+        echo "FAIL vtl-try ${case%%|*}: exit $status, expected 2 and \"${case#*|}\""
+        cat "$work/cannot.txt"
+        failed=1
+    fi
+done
+sh "$top/tools/vtl-try" --help | grep -q '^Exit codes: 0' || { echo "FAIL --help names no exit codes"; failed=1; }
+
+[ "$failed" -eq 0 ] || exit 1
+echo "try broken: every fault caught, every impossible run refused"
