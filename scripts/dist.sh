@@ -24,7 +24,8 @@ name=VTLSetup-$version
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2>/dev/null || true)}
 [ -n "$epoch" ] || fail "not a git checkout: set SOURCE_DATE_EPOCH"
 
-for f in nsis/VTLSetup.nsh inno/VTLSetup.iss msi/VTLSetup.wxs include/VTLSetup.h include/VTLSilent.h dist/README.md; do
+for f in nsis/VTLSetup.nsh inno/VTLSetup.iss msi/VTLSetup.wxs include/VTLSetup.h include/VTLSilent.h dist/README.md \
+    tools/vtl-try; do
     [ -f "$src/$f" ] || fail "missing $f"
 done
 built=$(grep -v '^#' "$src/dist/built-files")
@@ -49,6 +50,10 @@ cp "$src/nsis/VTLSetup.nsh" "$root/nsis/"
 cp "$src/inno/VTLSetup.iss" "$root/inno/"
 cp "$src/msi/VTLSetup.wxs" "$root/msi/"
 cp "$src/dist/README.md" "$root/"
+# vtl-try and its shell functions, beside the helpers it drives.
+mkdir -p "$root/tools/vtl-try.d"
+cp "$src/tools/vtl-try" "$root/tools/"
+cp "$src/tools/vtl-try.d/"*.sh "$root/tools/vtl-try.d/"
 echo "$examples" | while IFS= read -r f; do
     mkdir -p "$root/$(dirname "$f")"
     cp "$src/$f" "$root/$f"
@@ -78,8 +83,10 @@ sed 's/$/\r/' "$src/dist/run-tests.cmd" > "$tests/run-tests.cmd"
 # What a clone and its umask must not decide: modes and times.
 find "$stage" -type d -exec chmod 755 {} +
 find "$stage" -type f -exec chmod 644 {} +
-# The one script an author runs as it is: examples/msi/build.sh.
-find "$stage" -type f -name '*.sh' -exec chmod 755 {} +
+# The scripts an author runs as they are: examples/msi/build.sh and
+# tools/vtl-try (its function files are only sourced).
+find "$stage" -type f -name '*.sh' ! -path '*/vtl-try.d/*' -exec chmod 755 {} +
+chmod 755 "$root/tools/vtl-try"
 for folder in "$root" "$tests"; do
     (cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | while IFS= read -r f; do sha256sum "$f"; done) \
         > "$stage/SHA256SUMS"

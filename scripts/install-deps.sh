@@ -3,12 +3,13 @@
 # compiler for i686, 32-bit Wine, CMake, GoogleTest sources, NSIS (a real
 # installer host for the tests), clang with libFuzzer, the static analysers,
 # LLVM's MSVC-compatible tools, the signing tool, zip, a Japanese locale,
-# 64-bit Wine (for a WoW64 prefix) and msitools with wixl (MSI packages).
+# 64-bit Wine (for a WoW64 prefix), msitools with wixl (MSI packages), and
+# a virtual display with ImageMagick for vtl-try's pictures of boxes.
 # A machine that has everything returns at once.
 set -eu
 packages="make cmake g++ g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 googletest locales nsis
 clang libclang-rt-14-dev lld llvm clang-tidy cppcheck osslsigncode openssl zip unzip
-wine64 msitools wixl"
+wine64 msitools wixl xvfb xdotool imagemagick bc"
 
 missing=""
 dpkg --print-foreign-architectures | grep -qx i386 || missing="i386"
