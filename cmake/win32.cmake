@@ -235,7 +235,9 @@ if(MAKENSIS)
         ${PROJECT_BINARY_DIR}/try_nsis)
     add_test(NAME try_broken COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/broken.sh $<TARGET_FILE_DIR:VTLSetup>
         ${PROJECT_BINARY_DIR}/try_broken)
-    set_tests_properties(try_nsis try_broken PROPERTIES ENVIRONMENT ${VTL_TRY_ENVIRONMENT} TIMEOUT 900)
+    # The zip's own vtl-try, unpacked, finding its helpers beside it.
+    add_test(NAME try_kit COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/kit.sh ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/try_kit)
+    set_tests_properties(try_nsis try_broken try_kit PROPERTIES ENVIRONMENT ${VTL_TRY_ENVIRONMENT} TIMEOUT 900)
     vtl_wine_test(NAME try_boxwatcher COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/boxwatcher.sh $<TARGET_FILE_DIR:VTLSetup>
         ${PROJECT_BINARY_DIR}/try_boxwatcher@WOW@ PROPERTIES TIMEOUT 300)
 endif()

@@ -148,9 +148,8 @@ trace_grants() {
         wine_run reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /reg:32 /f >/dev/null 2>&1 || true
     fi
 }
-granted() {
-    sed -n 's/^.*:Call advapi32\.SetNamedSecurityInfoA([0-9a-f]* "\(.*\)",[0-9a-f]*,.*$/\1/p' "$1" | sed 's/\\\\/\\/g'
-}
+# granted FILE, from vtl-try's own reading of the trace.
+. "$top/tools/vtl-try.d/trace.sh"
 # The record's values and what a folder holds, a line each, as the
 # installer tests' transcripts show them.
 record_state() {

@@ -74,11 +74,15 @@ write_html() {
 body{font:14px/1.4 sans-serif;margin:2em;max-width:72em}
 table{border-collapse:collapse}td,th{border:1px solid #bbb;padding:2px 6px;text-align:left;vertical-align:top}
 .pass{color:#060}.FAIL{color:#b00;font-weight:bold}pre{background:#f4f4f4;padding:6px;white-space:pre-wrap}
-img{border:1px solid #888;max-width:100%;margin:4px 0}h3{margin-top:1.5em}
+img{border:1px solid #888;width:480px;max-width:100%;margin:4px 0}h3{margin-top:1.5em}
 </style></head><body>
 HEAD
         printf '<h1>vtl-try: %s</h1>\n' "$(basename "$installer" | html)"
-        printf '<p>%s installer, %s. %s</p>\n' "$kind" "$(echo "$arches" | html)" "$(date -u '+%Y-%m-%d %H:%M UTC')"
+        _all=$(result_rows | grep -c .)
+        _met=$(result_rows | while IFS='|' read -r _a _s _m _n _act _dir; do
+            [ "$(result "$_dir" verdict)" != pass ] || echo x; done | grep -c .)
+        printf '<p>%s installer, %s, %s. <b>%s of %s runs met the contract.</b></p>\n' "$kind" "$(echo "$arches" | html)" \
+            "$(date -u '+%Y-%m-%d %H:%M UTC')" "$_met" "$_all"
         echo '<h2>Verdicts</h2><table><tr><th>arch</th><th>scenario</th><th>mode</th><th>run</th><th>verdict</th><th>exit</th><th>seconds</th><th>boxes</th></tr>'
         result_rows | while IFS='|' read -r _arch _scenario _mode _step _action _dir; do
             _v=$(result "$_dir" verdict)

@@ -135,7 +135,9 @@ run_step() {
     if [ "$mode" = silent ]; then
         set -- "$@" --no-answer
     else
-        set -- "$@" --pages
+        # An MSI's basic interface has no pages, only its progress, whose
+        # default button is Cancel.
+        [ "$kind" = msi ] || set -- "$@" --pages
         while IFS= read -r _rule; do [ -z "$_rule" ] || set -- "$@" --answer "$_rule"; done <<RULES
 $(kind_answers)
 $opt_answers
