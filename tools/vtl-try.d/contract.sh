@@ -1,5 +1,5 @@
 # The guide's promises, checked after each run. Each check_* reads what the
-# run left ($step: before.* and after.* files, boxes.txt, trace.txt, $code,
+# run left ($step: before.* and after.* files, boxes.txt, calls.txt, $code,
 # $seconds, $mode) and writes each broken promise to $step/failures, a
 # line each, in the guide's words.
 
@@ -81,7 +81,7 @@ check_installs() {
             else
                 broken "Run the configurator's install step: the stand-in configurator in $_dir was not run (no VTLDBConfig.received)."
             fi
-            _grants=$(granted "$step/trace.txt")
+            _grants=$(granted "$step/calls.txt")
             [ -n "$_fresh" ] || _grants=-
             if [ -z "$_grants" ]; then
                 broken "SetDirAccess gives the web server's account full access to a data folder: no folder was granted."

@@ -169,8 +169,12 @@ RULES
     grep -q -a '^timeout$' "$step/boxes.txt" && code=timeout
     # What was left running after a time-out is ended with the prefix's server.
     [ "$code" != timeout ] || end_prefix
+    # Of the trace, the calls read (+relay traces every window procedure too).
+    grep -a -e ':Call advapi32\.SetNamedSecurityInfoA(' -e ':Call [A-Za-z0-9]*\.CreateProcess[AW](' "$step/trace.txt" \
+        >"$step/calls.txt" 2>/dev/null || true
+    rm -f "$step/trace.txt"
     logged_boxes "$step/marker" >"$step/logged.txt"
-    configurator_runs "$step/trace.txt" >"$step/configurator.txt"
+    configurator_runs "$step/calls.txt" >"$step/configurator.txt"
     # The installer's own output, for the report and junit.xml.
     for _log in "$prefix/drive_c/vtl-try/"*.log; do
         [ -f "$_log" ] && { echo "== ${_log##*/}"; tr -d '\r' <"$_log" | iconv -f CP1252 -t UTF-8 2>/dev/null | tail -n 200; }
