@@ -51,9 +51,9 @@ write_junit() {
                     printf '      <failure message="%s">%s</failure>\n' "$(head -n 1 "$_dir/failures" | xml)" \
                         "$(xml <"$_dir/failures")"
                 fi
-                printf '      <system-out>%s</system-out>\n' "$(
-                    echo "command: $(cat "$_dir/command.txt" 2>/dev/null)"
-                    cat "$_dir/boxes.txt" "$_dir/output.txt" "$_dir/installer-log.txt" 2>/dev/null | xml)"
+                printf '      <system-out>%s</system-out>\n' "$( (
+                    printf 'command: %s\n' "$(cat "$_dir/command.txt" 2>/dev/null)"
+                    cat "$_dir/boxes.txt" "$_dir/logged.txt" "$_dir/installer-log.txt" 2>/dev/null) | xml)"
                 echo '    </testcase>'
             done
             echo '  </testsuite>'

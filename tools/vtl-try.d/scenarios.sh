@@ -177,7 +177,11 @@ RULES
     configurator_runs "$step/calls.txt" >"$step/configurator.txt"
     # The installer's own output, for the report and junit.xml.
     for _log in "$prefix/drive_c/vtl-try/"*.log; do
-        [ -f "$_log" ] && { echo "== ${_log##*/}"; tr -d '\r' <"$_log" | iconv -f CP1252 -t UTF-8 2>/dev/null | tail -n 200; }
+        [ -f "$_log" ] || continue
+        printf '== %s\n' "${_log##*/}"
+        # Setup's and NSIS's logs are UTF-8, msiexec's ANSI.
+        if iconv -f UTF-8 -t UTF-8 "$_log" >/dev/null 2>&1; then cat "$_log"; else iconv -f CP1252 -t UTF-8 "$_log"; fi |
+            tr -d '\r' | sed '1s/^\xEF\xBB\xBF//' | tail -n 200
     done >"$step/installer-log.txt"
     save_state after
     # The product's Programs and Features entry: the one this run added.
