@@ -212,12 +212,7 @@ finish_step() {
     _boxes=$(grep -a '^box \|^open ' "$step/boxes.txt" | sed -n 's/^.*|text=\([^|]*\).*$/\1/p' | tr '\n' ';' | sed 's/;$//')
     _logged=$(sed 's/^VTLSetup: [A-Za-z]* showed "[^"]*": "\(.*\)"$/\1/' "$step/logged.txt" 2>/dev/null | tr '\n' ';' |
         sed 's/;$//')
-    {
-        echo "verdict=$verdict"
-        echo "code=$code"
-        echo "seconds=$seconds"
-        echo "boxes=${_boxes:-$_logged}"
-    } >"$step/result"
+    printf 'verdict=%s\ncode=%s\nseconds=%s\nboxes=%s\n' "$verdict" "$code" "$seconds" "${_boxes:-$_logged}" >"$step/result"
     # Pictures: NNN.png, named by the watcher's line.
     for _png in "$prefix/drive_c/vtl-try/shots/"*.png; do
         [ -f "$_png" ] && mv "$_png" "$step/shot-${_png##*/}"
@@ -275,4 +270,5 @@ run_unit() {
     end_prefix
     stop_display
     [ -n "$opt_keep" ] || rm -rf "$prefix"
+    : >"$unit/done"
 }
