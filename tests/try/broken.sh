@@ -17,42 +17,48 @@ cp -R "$top/examples" "$work/release/"
 script=$work/release/examples/nsis/Vantelio.nsi
 failed=0
 
-# NAME|ARCH|SCENARIO|PROMISE NAMED|SED ON THE WORKED SCRIPT
+# NAME|ARCH|SCENARIO|PROMISE NAMED|SED ON THE WORKED SCRIPT|TIME LIMIT
 faults() {
     cat <<'FAULTS'
-installs although CheckEnvironment said 0|win32|no-iis|A refusal ends with a non-zero exit code|0,/\${If} \$0 != 1/s//${If} $0 == 99/
-records the folder with a trailing backslash|win32|present|without a trailing backslash|s/\${VTLSetProductInfo} "\$INSTDIR"/${VTLSetProductInfo} "$INSTDIR\\"/
-grants the installation folder|win32|present|never the installation folder|s/\${VTLSetDirAccess} "\$INSTDIR\\App_Data"/${VTLSetDirAccess} "$INSTDIR"/
-writes VTL_Version in the 64-bit view|win64|present|Write VTL_Version yourself, in the 32-bit view|/^Section$/,/^SectionEnd$/s/SetRegView 32/SetRegView 64/
-removes the files although VTLUnInstall said 0|win32|configurator-fails-uninstall|On 0 leave everything|/^Section Uninstall$/,/^SectionEnd$/s/\${If} \$0 != 1/${If} $0 == 99/
+installs although CheckEnvironment said 0|win32|no-iis|A refusal ends with a non-zero exit code|0,/\${If} \$0 != 1/s//${If} $0 == 99/|120
+records the folder with a trailing backslash|win32|present|without a trailing backslash|s/\${VTLSetProductInfo} "\$INSTDIR"/${VTLSetProductInfo} "$INSTDIR\\"/|120
+grants the installation folder|win32|present|never the installation folder|s/\${VTLSetDirAccess} "\$INSTDIR\\App_Data"/${VTLSetDirAccess} "$INSTDIR"/|120
+writes VTL_Version in the 64-bit view|win64|present|Write VTL_Version yourself, in the 32-bit view|/^Section$/,/^SectionEnd$/s/SetRegView 32/SetRegView 64/|120
+removes the files although VTLUnInstall said 0|win32|configurator-fails-uninstall|On 0 leave everything|/^Section Uninstall$/,/^SectionEnd$/s/\${If} \$0 != 1/${If} $0 == 99/|120
+asks a question nobody answers in a silent run|win32|no-iis|hung until the time-out (8 s), on owner=none|caption=Tavrosen Vantelio Setup|text=Really go on?|buttons=Yes,No|/^Function .onInit$/a\  MessageBox MB_YESNO "Really go on?" IDYES +1|8
 FAULTS
 }
 
 n=0
-while IFS='|' read -r name arch scenario promise edit; do
+faults | while IFS= read -r row; do
+    # The promise may hold "|": the fields around it are taken from both ends.
+    name=${row%%|*} rest=${row#*|}
+    arch=${rest%%|*} rest=${rest#*|}
+    scenario=${rest%%|*} rest=${rest#*|}
+    limit=${rest##*|} rest=${rest%|*}
+    edit=${rest##*|} promise=${rest%|*}
     n=$((n + 1))
     sed "$edit" "$script" >"$work/fault$n.nsi"
     if cmp -s "$script" "$work/fault$n.nsi"; then
         echo "FAIL $name: the fault was not put in (the worked script changed?)"
-        failed=1
+        echo x >>"$work/failed"
         continue
     fi
     cp "$work/fault$n.nsi" "$work/release/examples/nsis/fault$n.nsi"
     makensis -V1 -WX -DWEB_ACCOUNT=Users "-DOUTFILE=$work/Fault$n.exe" "$work/release/examples/nsis/fault$n.nsi"
     status=0
-    VTL_TRY_HELPERS=$bin sh "$top/tools/vtl-try" --arch "$arch" --mode silent --scenario "$scenario" --verbose \
+    VTL_TRY_HELPERS=$bin sh "$top/tools/vtl-try" --arch "$arch" --mode silent --scenario "$scenario" --timeout "$limit" --verbose \
         "$work/Fault$n.exe" >"$work/fault$n.txt" 2>&1 || status=$?
     if [ "$status" -ne 1 ] || ! grep -q "^$arch  *$scenario  *silent .* FAIL " "$work/fault$n.txt" ||
         ! grep -q -F "$promise" "$work/fault$n.txt"; then
         printf 'FAIL %s: vtl-try exit %s, expected 1 with %s failing on "%s"\n' "$name" "$status" "$scenario" "$promise"
         cat "$work/fault$n.txt"
-        failed=1
+        echo x >>"$work/failed"
     else
         echo "caught: $name ($scenario, $arch)"
     fi
-done <<EOF_FAULTS
-$(faults)
-EOF_FAULTS
+done
+[ ! -f "$work/failed" ] || failed=1
 
 # What vtl-try cannot run ends with 2, saying why.
 printf 'not an installer\n' >"$work/notes.exe"
