@@ -14,7 +14,11 @@ check_finished() {
     if [ "$code" = timeout ]; then
         _open=$(grep -a '^open ' "$step/boxes.txt" | sed 's/^open //; s/|shot=[0-9]*$//' | awk '!seen[$0]++' | head -n 3 |
             tr '\n' ';' | sed 's/;$//')
-        broken "Every run ends by itself: it hung until the time-out (${opt_timeout} s)${_open:+, on $_open}${_open:- with no box or page open}."
+        if [ -n "$_open" ]; then
+            broken "Every run ends by itself: it hung until the time-out (${opt_timeout} s), on $_open."
+        else
+            broken "Every run ends by itself: it hung until the time-out (${opt_timeout} s), no box or page open."
+        fi
         return 1
     fi
     case $code in cannot-start)
