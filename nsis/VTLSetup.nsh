@@ -132,13 +132,13 @@ ReserveFile "${VTLSILENT_SOURCE}"
 ; VTLSETUP_LOG is defined, appended to it (TEXT is ASCII: the same bytes
 ; in UTF-8). For the lines the companion cannot write itself.
 !macro _VTLSetup_Line _text
-  DetailPrint "${_text}"
+  DetailPrint `${_text}`
   !if "${VTLSETUP_LOG}" != ""
     Push $0
     FileOpen $0 "${VTLSETUP_LOG}" a
     StrCmp $0 "" +4
       FileSeek $0 0 END ; FileOpen's "a" keeps the text but starts at its top
-      FileWrite $0 "${_text}$\r$\n"
+      FileWrite $0 `${_text}$\r$\n`
       FileClose $0
     Pop $0
   !endif
@@ -371,7 +371,7 @@ ReserveFile "${VTLSILENT_SOURCE}"
 ; REASON, which may name the folder, for Abort; then to the undoing.
 !macro _VTLSetup_Refuse _line _reason
   !if `${_line}` != ``
-    !insertmacro _VTLSetup_Line "VTLSetup: ${_line}"
+    !insertmacro _VTLSetup_Line `VTLSetup: ${_line}`
   !endif
   StrCpy $VTLSetupReason `${_reason}`
   Goto ${_VTLSetup_I}_failed
@@ -389,8 +389,10 @@ ReserveFile "${VTLSILENT_SOURCE}"
 ;   install;;<window>;;<dir>" with CheckResult before and after; writes
 ;   VTL_Version=<version> in the 32-bit view (it leaves SetRegView 32 set).
 ; On any failure it undoes its own steps (the record; the configurator's
-; DbConfigure marker once it succeeded), sets exit code 4 and aborts with
-; the reason. Your files are yours to remove: .onInstFailed runs next.
+; DbConfigure marker once it succeeded), sets exit code 4, leaves the
+; current folder for $TEMP and aborts with the reason. Your files are yours
+; to remove: .onInstFailed runs next (RMDir /r "$INSTDIR" when the folder
+; is all yours).
 ; Registers and the stack are kept.
 !define VTLInstallProduct "!insertmacro VTLInstallProduct"
 !macro VTLInstallProduct _dir _data _account _version
@@ -514,6 +516,8 @@ ReserveFile "${VTLSILENT_SOURCE}"
     ${VTLClearProductInfo} $R5
   ${_VTLSetup_I}_abort:
   SetErrorLevel 4
+  ; Out of the folder, so that .onInstFailed can remove it.
+  SetOutPath "$TEMP"
   Pop $R5
   Pop $R4
   Pop $R3
