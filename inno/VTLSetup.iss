@@ -436,6 +436,8 @@ var
     Setup's registration was there: a failed install takes away the rest. }
   VTLSetup_Before: TStringList;
   VTLSetup_Registered: Boolean;
+  { The record is this Setup's to take away once it wrote it. }
+  VTLSetup_Recorded: Boolean;
   VTLSetup_RolledBack: Boolean;
 
 function VTLSetup_RegistrationKey: String;
@@ -530,20 +532,22 @@ begin
   Result := False;
   if Pos(';;', App) > 0 then
   begin
-    VTLSetup_Refuse('the installation folder ' + App + ' holds ";;", the database configurator''s separator');
+    VTLSetup_Refuse('the installation folder holds ";;", the database configurator''s separator');
     Exit;
   end;
   if CompareText(RemoveBackslashUnlessRoot(ExpandFileName(Data)), RemoveBackslashUnlessRoot(ExpandFileName(App))) = 0 then
   begin
-    VTLSetup_Refuse('the data folder ' + Data + ' is the installation folder');
+    VTLSetup_Refuse('the data folder is the installation folder');
     Exit;
   end;
   Found := VTLSetup_Program(RemoveBackslashUnlessRoot(ExpandFileName(Data)));
   if Found <> '' then
   begin
-    VTLSetup_Refuse('the data folder ' + Data + ' holds a program, ' + Found);
+    VTLSetup_Refuse('the data folder holds a program');
+    Log('  ' + Found);
     Exit;
   end;
+  VTLSetup_Recorded := True;
   if VTLSetProductInfo(App) <> 1 then
     Exit;
   ExitCode := VTLSetDirAccess(Data, '{#VTLWebAccount}');
@@ -573,7 +577,8 @@ begin
 end;
 
 { Takes away what this Setup added to the folder (the deepest first, the
-  folder too if that empties it), its registration and the record. }
+  folder too if that empties it), its registration and, once written, the
+  record. }
 procedure VTLSetup_RollBack(const App: String);
 var
   Now: TStringList;
@@ -593,7 +598,8 @@ begin
   { Setup's own registration lies in the install mode's view. }
   if not VTLSetup_Registered then
     RegDeleteKeyIncludingSubkeys(HKA, VTLSetup_RegistrationKey);
-  VTLClearProductInfo;
+  if VTLSetup_Recorded then
+    VTLClearProductInfo;
   VTLSetup_RolledBack := True;
   SuppressibleMsgBox(ExpandConstant('{#SetupSetting("AppName")}') + ' could not be set up. The installation has been undone.',
     mbCriticalError, MB_OK, IDOK);
