@@ -5,7 +5,7 @@
 # installed, refused (each prerequisite, a newer version, an unknown
 # account, the configurator failing, a data folder that is the
 # installation folder or holds a program, a folder holding ";;") and
-# uninstalled with and without a record. Each run's exit code, the include's
+# uninstalled with and without a record (and without its installed DLL). Each run's exit code, the include's
 # lines in Setup's log, the folders granted, the record, the installation
 # folder and any companion left go to a transcript compared with
 # quickstart.expected. Then what the include must survive: an installer of
@@ -77,6 +77,8 @@ newer() {
 # A record of another installation, whose folder holds none: the check
 # passes, and a step refused at its start leaves the record as it was.
 older() { reg_set "$key" VTL_Install_Path 'C:\Old Vantelio'; reg_set "$key" VTL_Version 3.3.3; }
+dll_gone() { rm "$unix_dir/VTLSetup.dll"; }
+dll_back() { cp "$bin/VTLSetup.dll" "$unix_dir/"; }
 failing() { mkdir -p "$unix_dir" && printf 'outcome=failure\r\n' >"$unix_dir/VTLDBConfig.test"; }
 
 # run NAME SETUP|uninstall FOLDER ANSWER [SWITCHES]: one watched run, its
@@ -127,7 +129,8 @@ while IFS='|' read -r name setup prepare folder boxes switches; do
 done >"$work/transcript.txt" <<'TABLE'
 install|quick|fresh|$unix_dir|unanswered|
 uninstall without a record|uninstall|no_record|$unix_dir|unanswered|
-uninstall|uninstall|record_back|$unix_dir|unanswered|
+uninstall, its VTLSetup.dll gone|uninstall|record_back dll_gone|$unix_dir|unanswered|
+uninstall|uninstall|dll_back|$unix_dir|unanswered|
 install without IIS|quick|fresh no_iis|$unix_dir|unanswered|
 install without .NET Framework 2.0|quick|fresh no_dotnet|$unix_dir|unanswered|
 install without MDAC|quick|fresh no_mdac|$unix_dir|unanswered|
