@@ -8,8 +8,17 @@
 ;   #define VTLSetupSource "C:\Kits\VTLSetup\bin\VTLSetup.dll"
 ;   #include "..\..\inno\VTLSetup.iss"
 ;
-; Then call from any event function of Setup or of the uninstaller, each
-; returning the export's own result:
+; The steps, the whole contract of a Vantelio installer with no code of
+; your own: put [Setup] first, then
+;
+;   #define VTLInstallProduct       ; optional before it: VTLDataDir,
+;   #include "..\..\inno\VTLSetup.iss"  ; VTLWebAccount, VTLVersion
+;
+; and create the data folder ({app}\App_Data) in [Dirs]. Details and exit
+; codes at the steps, at the end of this file.
+;
+; The building blocks: call from any event function of Setup or of the
+; uninstaller, each returning the export's own result:
 ;
 ;   VTLCheckEnvironment(WizardForm.Handle)  1: the installation may go on
 ;   VTLIsInstalled                          1: an installation was found
@@ -37,12 +46,12 @@
 ;
 ; Silent runs (WizardSilent or UninstallSilent, that is /SILENT or
 ; /VERYSILENT, with or without /SUPPRESSMSGBOXES; that switch alone leaves
-; the wizard and its boxes to the person watching): the DLL's own boxes would wait for a
-; click nobody can give, so around each call the companion VTLSilent.dll
-; (installed into {app} beside the DLL; Setup loads its temporary copy, the
-; uninstaller the installed one, each released after the call) answers
-; every box of the call at once with OK, as a person would, and each box
-; goes to Setup's log (/LOG) as one line:
+; the wizard and its boxes to the person watching): the DLL's own boxes
+; would wait for a click nobody can give, so around each call the companion
+; VTLSilent.dll (installed into {app} beside the DLL; Setup loads its
+; temporary copy, the uninstaller the installed one, each released after
+; the call) answers each of the DLL's boxes of the call at once with OK, as
+; a person would, and each box goes to Setup's log (/LOG) as one line:
 ;   VTLSetup: CheckEnvironment showed "Tavrosen Vantelio": "IIS 5 or later ..."
 ; (a line break of the text written as \n). VTLShown holds the lines of the
 ; last call, separated by #10 ('' when it showed none, and always in an
@@ -54,7 +63,8 @@
 ; and the export is called all the same. Interactive runs never load the
 ; companion: the boxes show and wait.
 ;
-;   #define VTLSilentSource "C:\Kits\VTLSetup\bin\VTLSilent.dll"  ; optional
+;   #define VTLSilentSource "C:\Kits\VTLSetup\bin\VTLSilent.dll"  ; optional;
+;   default: beside the DLL VTLSetupSource names
 
 #ifndef VTLSetupIncluded
 #define VTLSetupIncluded

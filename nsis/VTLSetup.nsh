@@ -16,6 +16,26 @@
 ;                                          ; the release
 ;   !include "VTLSetup.nsh"
 ;
+; The steps, the whole contract of a Vantelio installer (details at each
+; macro below; exit codes 7, 3, 2 / 4 / 1):
+;
+;   Function .onInit                   ; and the same in .onGUIInit: the
+;     ${VTLCheckMachine}               ; check acts where it fits the run
+;   FunctionEnd
+;   Section                            ; after your files, VTLDBConfig.exe
+;     CreateDirectory "$INSTDIR\App_Data"  ; among them in $INSTDIR
+;     ${VTLInstallProduct} "$INSTDIR" "$INSTDIR\App_Data" "IIS_IUSRS" "3.3.4"
+;   SectionEnd
+;   Function .onInstFailed             ; a failed install: your files
+;     RMDir /r "$INSTDIR"
+;   FunctionEnd
+;   Section Uninstall
+;     ${VTLUninstallProduct}           ; first
+;     RMDir /r "$INSTDIR"
+;   SectionEnd
+;
+; The building blocks, one macro per export, for another flow:
+;
 ;   ${VTLCheckEnvironment} $0          ; 1: go on; 0: refused, after a box
 ;   ${VTLIsInstalled} $0               ; 1: the recorded folder holds
 ;                                      ;    Web.config and DbConfigure
@@ -42,19 +62,25 @@
 ; Silent runs (${Silent}: /S, SilentInstall or SilentUnInstall silent): the
 ; DLL's own boxes would wait for a click nobody can give, so around each
 ; call the companion VTLSilent.dll (put in $PLUGINSDIR beside the DLL,
-; unloaded after the call) answers every box of the call at once with OK, as
-; a person would, and the macro logs it, one line a box:
+; unloaded after the call) answers each of the DLL's boxes of the call at
+; once with OK, as a person would, and the macro logs it, one line a box:
 ;   VTLSetup: CheckEnvironment showed "Tavrosen Vantelio": "IIS 5 or later ..."
-; (a line break of the text written as \n) with DetailPrint, and appended to
+; (a line break of the text written as \n), then, for a call that failed,
+;   VTLSetup: CheckEnvironment returned 0
+; with DetailPrint, and appended to
 ; the file named by VTLSETUP_LOG (UTF-8) when it is defined:
 ;   !define VTLSETUP_LOG "$TEMP\MySetup.log"   ; before the include
 ; $VTLShown holds the lines of the last call, separated by $\n ("" when it
 ; showed none, and always in an interactive run), for an exit code that
-; tells one refusal from another. The result is the one a click gives.
-; Interactive runs never load the companion: the boxes show and wait.
+; tells one refusal from another. The result is the one a click gives. A
+; watch that cannot begin (the companion not loaded) is logged as
+; "VTLSetup: <export>: its boxes cannot be answered and wait for a click",
+; and the export is called all the same. Interactive runs never load the
+; companion: the boxes show and wait.
 ;
 ;   !define VTLSILENT_SOURCE "VTLSilent.dll"   ; optional: the companion;
-;                                               ; default beside the DLL
+;                                               ; default: beside the DLL
+;                                               ; VTLSETUP_SOURCE names
 ;
 ; Why the DLL never holds $INSTDIR: it is extracted to $PLUGINSDIR (under
 ; $TEMP, removed when the installer or uninstaller ends) and called there by
