@@ -1,4 +1,7 @@
 #!/bin/sh
+# NSIS's and Inno Setup's own $VARIABLES and {constants} go to them as
+# written; the preparations are called by name from the table.
+# shellcheck disable=SC2016,SC2317
 # The guide's Inno Setup quick start, quickstart.iss (no code: the include's
 # steps do it all), compiled and run silently under Wine, one row of the
 # table below a run, each watched by boxwatcher within a time-out:

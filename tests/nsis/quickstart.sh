@@ -1,4 +1,7 @@
 #!/bin/sh
+# NSIS's and Inno Setup's own $VARIABLES and {constants} go to them as
+# written; the preparations are called by name from the table.
+# shellcheck disable=SC2016,SC2317
 # The guide's NSIS quick start, quickstart.nsi (its five lines and nothing
 # else), built from the kit's layout and run silently under Wine, one row
 # of the table below a run, each watched by boxwatcher within a time-out:
@@ -55,7 +58,6 @@ build earlier-kit Users '$INSTDIR\App_Data' "-DVTLSETUP_SOURCE=$work/bare/VTLSet
 build no-watch Users '$INSTDIR\App_Data' "-DVTLSILENT_SOURCE=$bin/VTLSetup.dll"
 
 # Preparations, a row's third field.
-none() { :; }
 no_record() { reg_drop 'HKLM\Software\Tavrosen'; }
 record_back() { reg_set "$key" VTL_Install_Path "$dir"; reg_set "$key" VTL_Version 3.3.4; }
 no_iis() { reg_drop 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'; }
