@@ -634,8 +634,13 @@ begin
     VTLSetup_Registered := RegKeyExists(HKA, VTLSetup_RegistrationKey);
   end
   else if CurStep = ssPostInstall then
-    if not VTLSetup_InstallProduct(App, ExpandConstant('{#VTLDataDir}')) then
-      VTLSetup_RollBack(App);
+    try
+      if not VTLSetup_InstallProduct(App, ExpandConstant('{#VTLDataDir}')) then
+        VTLSetup_RollBack(App);
+    finally
+      VTLSetup_Before.Free;
+      VTLSetup_Before := nil;
+    end;
 end;
 
 <event('GetCustomSetupExitCode')>
