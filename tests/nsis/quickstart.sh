@@ -26,11 +26,12 @@ unix_dir="$drive_c/$pf32/Tavrosen/Vantelio"
 key='HKLM\Software\Tavrosen\Vantelio'
 odd='C:\VTL;;Vantelio'
 unix_odd="$drive_c/VTL;;Vantelio"
+setup_logs() { find "$drive_c/users" -name QuickSetup.log 2>/dev/null; }
 cleanup() {
     drop_machine
     rm -rf "$drive_c/$pf32/Tavrosen" "$unix_odd"
+    setup_logs | while IFS= read -r f; do rm -f "$f"; done
 }
-setup_logs() { find "$drive_c/users" -name QuickSetup.log 2>/dev/null; }
 
 rm -rf "$work"
 mkdir -p "$work/kit/bin" "$work/kit/nsis" "$work/src" "$work/old/bin" "$work/old/nsis" "$work/bare"
