@@ -15,7 +15,8 @@
 # the earlier kit, which names only VTLSetupSource (it builds, and without
 # the companion beside that DLL its build stops naming VTLSilentSource), a
 # companion that cannot watch, /SUPPRESSMSGBOXES alone (an interactive
-# run), and raise.iss, whose uninstaller's call raises mid-watch.
+# run), own_events.iss (the author's event functions beside the include's),
+# and raise.iss, whose uninstaller's call raises mid-watch.
 # usage: quickstart.sh BINDIR ISCC WORKDIR
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -39,7 +40,8 @@ cleanup() {
 
 rm -rf "$work"
 mkdir -p "$work/src" "$work/bare"
-cp "$bin/VTLDBConfig.exe" "$top/examples/site/Web.config" "$here/quickstart.iss" "$here/raise.iss" "$work/src/"
+cp "$bin/VTLDBConfig.exe" "$top/examples/site/Web.config" "$here/quickstart.iss" "$here/raise.iss" \
+    "$here/own_events.iss" "$work/src/"
 # compile OUTPUT SCRIPT [ISCC-ARGS]: OUTPUT.exe from SCRIPT in the source
 # folder, with the repository's include and this build's DLL and companion
 # unless the arguments name others.
@@ -55,6 +57,7 @@ kit no-account quickstart.iss "/DVTLWebAccount=No such account"
 kit data-is-dir quickstart.iss /DVTLWebAccount=Users '/DVTLDataDir={app}'
 kit data-holds-program quickstart.iss /DVTLWebAccount=Users '/DVTLDataDir={autopf}\Tavrosen'
 kit raise raise.iss
+kit own-events own_events.iss /DVTLWebAccount=Users
 # The earlier kit: the DLL named alone, the companion beside it.
 cp "$bin/VTLSetup.dll" "$bin/VTLSilent.dll" "$work/bare/"
 compile earlier-kit quickstart.iss /DVTLWebAccount=Users "/DVTLSetupSource=$(winpath "$work/bare/VTLSetup.dll")" ||
@@ -65,6 +68,7 @@ compile no-watch quickstart.iss /DVTLWebAccount=Users "/DVTLSetupSource=$(winpat
 
 # Preparations, a row's third field.
 fresh() { cleanup; prerequisites; }
+as_left() { :; }  # the machine as the row before left it
 no_record() { reg_drop 'HKLM\Software\Tavrosen'; }
 record_back() { reg_set "$key" VTL_Install_Path "$dir"; reg_set "$key" VTL_Version 3.3.4; }
 no_iis() { reg_drop 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'; }
@@ -108,7 +112,7 @@ run() {
         "$(seconds_since "$start")" >>"$work/times.txt"
     echo "== $name"
     tr -d '\r' <"$work/boxes.raw" | iconv -f CP1252 -t UTF-8
-    { tr -d '\r' <"$work/run.log" | sed -n 's/^[0-9][0-9-]* [0-9:.]*  *\(VTLSetup: \)/log: \1/p'; } 2>/dev/null || true
+    { tr -d '\r' <"$work/run.log" | sed -n 's/^[0-9][0-9-]* [0-9:.]*  *\(VTLSetup: \|Own: \)/log: \1/p'; } 2>/dev/null || true
     granted "$work/trace.txt" | sed 's/^/granted: /'
     record_state
     if reg_values "$registration" >/dev/null; then echo "registration: kept"; else echo "registration: none"; fi
@@ -146,6 +150,8 @@ install into a folder holding ;;|quick|fresh older|$unix_odd|unanswered|
 earlier kit: install without IIS|earlier-kit|fresh no_iis|$unix_dir|unanswered|
 a companion that cannot watch: install without IIS|no-watch|fresh no_iis|$unix_dir|answered|
 /SUPPRESSMSGBOXES alone is interactive: without IIS|quick|fresh no_iis|$unix_dir|answered|/SUPPRESSMSGBOXES
+event functions of the author's own: install|own-events|fresh|$unix_dir|unanswered|
+event functions of the author's own: uninstall|uninstall|as_left|$unix_dir|unanswered|
 TABLE
 
 # raise.iss: installed, then its uninstaller loses VTLSetup.dll mid-call.
