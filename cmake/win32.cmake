@@ -196,6 +196,9 @@ if(MAKENSIS)
     # The worked installer, its five runs.
     vtl_wine_test(NAME nsis_example COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/example.sh $<TARGET_FILE_DIR:VTLSetup>
         ${PROJECT_BINARY_DIR}/nsis@WOW@/example PROPERTIES TIMEOUT 600)
+    # The guide's quick start, its five lines alone, through its table of runs.
+    vtl_wine_test(NAME nsis_quickstart COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/quickstart.sh
+        $<TARGET_FILE_DIR:VTLSetup> ${PROJECT_BINARY_DIR}/nsis@WOW@/quickstart PROPERTIES TIMEOUT 600)
 endif()
 
 # Windows Installer as the host: the worked MSI under Wine's msiexec, when
@@ -216,6 +219,9 @@ if(EXISTS ${ISCC})
         vtl_wine_test(NAME inno_${mode} COMMAND sh ${PROJECT_SOURCE_DIR}/tests/inno/run.sh ${mode}
             $<TARGET_FILE_DIR:VTLSetup> ${ISCC} ${PROJECT_BINARY_DIR}/inno_${mode}@WOW@ PROPERTIES TIMEOUT 600)
     endforeach()
+    # The guide's quick start, no code at all, through its table of runs.
+    vtl_wine_test(NAME inno_quickstart COMMAND sh ${PROJECT_SOURCE_DIR}/tests/inno/quickstart.sh
+        $<TARGET_FILE_DIR:VTLSetup> ${ISCC} ${PROJECT_BINARY_DIR}/inno_quickstart@WOW@ PROPERTIES TIMEOUT 600)
 endif()
 
 # The release zip as an author unpacks it: both examples build from it, and

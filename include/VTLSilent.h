@@ -16,7 +16,14 @@
  *
  *   if (silent) VTLSilentBegin(L"CheckEnvironment");
  *   ok = CheckEnvironment(window, 0, 0, 0, 0);
- *   if (silent) VTLSilentEnd(L"C:\\Logs\\setup.log", lines, 1024);
+ *   if (silent) {
+ *       VTLSilentEnd(L"C:\\Logs\\setup.log", lines, 1024);
+ *       if (ok != 1) VTLSilentResult(L"C:\\Logs\\setup.log", L"CheckEnvironment", ok);
+ *   }
+ *
+ * VTLSilentResult logs a failed call's result (VTLSetup: CheckEnvironment
+ * returned 0) also when no box was shown: write it after every call that
+ * fails (for SetDirAccess, a result other than 0).
  *
  * Link with lib/libVTLSilent.dll.a (MinGW) or lib/VTLSilent.lib (MSVC,
  * lld-link) and ship bin/VTLSilent.dll beside your program, or load it by
@@ -44,6 +51,10 @@ int WINAPI VTLSilentBegin(const wchar_t *exportName);
    copies the lines into lines (size characters; whole lines only, separated by '\n', zero-terminated;
    null or 0: none). The number of boxes answered, or -1 when logFile could not be written. */
 int WINAPI VTLSilentEnd(const wchar_t *logFile, wchar_t *lines, int size);
+
+/* Appends the line "VTLSetup: <exportName> returned <result>" to logFile as UTF-8 with CR LF.
+   1: written, or logFile null or empty; -1: it could not be written. */
+int WINAPI VTLSilentResult(const wchar_t *logFile, const wchar_t *exportName, int result);
 
 #ifdef __cplusplus
 }

@@ -45,7 +45,6 @@ InstallDir "$PROGRAMFILES\Tavrosen\Vantelio"
 RequestExecutionLevel admin
 
 !define VTLSETUP_LOG "$TEMP\VantelioSetup.log"      ; the DLL's boxes, when silent
-!include LogicLib.nsh
 !include "${VTLSETUP_NSH}"
 
 Page directory
@@ -53,34 +52,14 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-; The refusal box is owned by the installer's window, which exists from
-; .onGUIInit on; a silent install has none and checks in .onInit.
+; The check runs where it fits: silently in .onInit, interactively in
+; .onGUIInit, where the refusal box has the installer's window as owner.
 Function .onInit
-  ${If} ${Silent}
-    Call CheckMachine
-  ${EndIf}
+  ${VTLCheckMachine}
 FunctionEnd
 
 Function .onGUIInit
-  Call CheckMachine
-FunctionEnd
-
-Function CheckMachine
-  ${VTLCheckEnvironment} $0     ; prerequisites, and no newer version installed
-  ${If} $0 != 1
-    SetErrorLevel 2
-    ${If} ${Silent}
-      ; Which refusal, from the box the DLL showed: the text for every
-      ; missing prerequisite ends "Please install first!".
-      StrCpy $1 $VTLShown "" -22
-      ${If} $1 == 'Please install first!"'
-        SetErrorLevel 7
-      ${Else}
-        SetErrorLevel 3
-      ${EndIf}
-    ${EndIf}
-    Quit
-  ${EndIf}
+  ${VTLCheckMachine}
 FunctionEnd
 
 ; What the installer put in place, and what the configurator keeps beside
@@ -97,18 +76,14 @@ FunctionEnd
   RMDir "$PROGRAMFILES\Tavrosen"  ; the default folder's parent, when nothing else is in it
 !macroend
 
-Function Rollback
+; A failed install: VTLInstallProduct has undone its own steps and set exit
+; code 4; the files are this installer's to take away.
+Function .onInstFailed
   !insertmacro RemoveFiles
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
-  ${VTLClearProductInfo} $0
-  SetErrorLevel 4
-  Abort "Vantelio could not be installed; nothing was left behind."
 FunctionEnd
 
 Section
-  ; The DLL reads and writes the 32-bit registry view, also on 64-bit
-  ; Windows: so does everything here (never SetRegView 64).
-  SetRegView 32
   ; IsVTLInstalled looks for Web.config beside DbConfigure, which the
   ; configurator leaves once the database is set up.
   SetOutPath "$INSTDIR"
@@ -122,26 +97,10 @@ Section
   ; and full access there would let the web account replace them.
   CreateDirectory "$INSTDIR\App_Data"
 
-  ${VTLSetProductInfo} "$INSTDIR" $0
-  ${If} $0 != 1
-    Call Rollback
-  ${EndIf}
-  ${VTLSetDirAccess} "$INSTDIR\App_Data" "${WEB_ACCOUNT}" $0   ; a failure was shown
-  ${If} $0 != 0
-    Call Rollback
-  ${EndIf}
+  ; Record, grant, configure, version; on failure undone, exit code 4.
+  ${VTLInstallProduct} "$INSTDIR" "$INSTDIR\App_Data" "${WEB_ACCOUNT}" "${VERSION}"
 
-  ; The configurator reports through the record; CheckResult consumes it.
-  ; A report left by an earlier run must not count as this one's.
-  ${VTLCheckResult} $0
-  ExecWait '"$INSTDIR\VTLDBConfig.exe" install;;$HWNDPARENT;;$INSTDIR'
-  ${VTLCheckResult} $0
-  ${If} $0 != 1
-    Call Rollback
-  ${EndIf}
-
-  ; The DLL reads the version for its upgrade check but never writes it.
-  WriteRegStr HKLM "Software\Tavrosen\Vantelio" "VTL_Version" "${VERSION}"
+  ; In the 32-bit registry view, where VTLInstallProduct leaves it.
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Tavrosen Vantelio"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -153,15 +112,10 @@ Section
 SectionEnd
 
 Section Uninstall
-  SetRegView 32
-  ; Runs $INSTDIR\VTLDBConfig.exe and waits for it; on success the record
-  ; and the DbConfigure marker are gone. On failure everything stays, the
+  ; The database first: on failure exit code 1, and everything stays, the
   ; registration too, so the uninstall can be run again.
-  ${VTLUnInstall} $0
-  ${If} $0 != 1
-    SetErrorLevel 1
-    Abort "The database could not be removed; Vantelio stays installed."
-  ${EndIf}
+  ${VTLUninstallProduct}
+  SetRegView 32
   !insertmacro RemoveFiles
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

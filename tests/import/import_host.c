@@ -4,7 +4,8 @@
  * would: no LoadLibrary, no GetProcAddress. It calls every export once and
  * exits 0 when each result and each message box is the one expected on a
  * machine without a record (with or without the prerequisites); then one
- * call silently, its box answered and handed over by the companion alone.
+ * call silently, its box answered and handed over by the companion alone,
+ * and its result logged.
  * Built as C, as C++ and for the MSVC target without a C runtime, so it
  * uses nothing but kernel32, user32 and advapi32.
  */
@@ -121,6 +122,11 @@ static int run(void) {
         expect("VTLUnInstall, silently", VTLUnInstall(NULL, 0, 0, 0, 0), 0);
         expect("VTLSilentEnd: boxes answered", VTLSilentEnd(NULL, lines, 256), 1);
         expect("VTLSilentEnd: its line", lstrcmpW(lines, line) == 0, 1);
+        /* The failed call's result, into a log of its own. */
+        expect("VTLSilentResult, no log", VTLSilentResult(NULL, L"VTLUnInstall", 0), 1);
+        lstrcpyW(folder + length, L"vtl_import_host.log");
+        expect("VTLSilentResult", VTLSilentResult(folder, L"VTLUnInstall", 0), 1);
+        DeleteFileW(folder);
     }
 
     say(failures == 0 ? "import host: every export as expected\r\n" : "import host: FAILED\r\n");

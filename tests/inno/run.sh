@@ -116,7 +116,9 @@ host() {
             ${2:+"$2"} '/DIR=C:\VTL café' "/LOG=$(winpath "$work/setup.log")"
         expect "host setup, $variant" "exit=0" "$(cat "$work/setup.txt")"
         expect "host setup's log, $variant" 'VTLSetup: VTLUnInstall showed "Tavrosen Vantelio": "Installation directory cannot be found, the uninstall will be canceled."
-VTLSetup: SetDirAccess showed "Tavrosen Vantelio": "Nobödycan not be found! Granting permissions on local folders Failed."' \
+VTLSetup: VTLUnInstall returned 0
+VTLSetup: SetDirAccess showed "Tavrosen Vantelio": "Nobödycan not be found! Granting permissions on local folders Failed."
+VTLSetup: SetDirAccess returned 87' \
             "$(logged setup)"
         expect "host: no companion left in a temporary folder, $variant" "(none)" "$(leftover)"
         # From the installed copy; the uninstaller must let go of the DLL and
@@ -233,6 +235,7 @@ VTL_Version=3.3.4" "$(record)"
     report "uninstall without a record" uninstall-no-record "$app"
     expect "uninstall without a record" "exit=1
 VTLSetup: VTLUnInstall showed \"Tavrosen Vantelio\": \"Installation directory cannot be found, the uninstall will be canceled.\"
+VTLSetup: VTLUnInstall returned 0
 (none)" "$(cat "$work/uninstall-no-record.txt"; logged uninstall-no-record; record)"
     expect "uninstall without a record: folder" "$(printf '%s\nVTLDBConfig.test' "$installed" | sort)" "$(listing "$app")"
 
@@ -247,6 +250,7 @@ VTLSetup: VTLUnInstall showed \"Tavrosen Vantelio\": \"Installation directory ca
     expect "uninstall, the configurator missing" 'exit=1
 VTLSetup: VTLUnInstall showed "Error": "File not found.\n"
 VTLSetup: VTLUnInstall showed "Tavrosen Vantelio": "Error :calling VTLDBConfig.exe failed. \nSystem error code: 0."
+VTLSetup: VTLUnInstall returned 0
 VTL_Install_Path=C:\'"$pf32"'\Tavrosen\Vantelio
 VTL_Version=3.3.4' "$(cat "$work/uninstall-no-configurator.txt"; logged uninstall-no-configurator; record)"
     expect "uninstall, the configurator missing: folder" "$(printf '%s\n' "$installed" | grep -v '^VTLDBConfig.exe$')" \
@@ -275,6 +279,7 @@ VTL_Version=3.3.4' "$(cat "$work/uninstall-no-configurator.txt"; logged uninstal
     report "install over 3.4.0" newer "$app"
     expect "newer" "exit=3
 VTLSetup: CheckEnvironment showed \"Tavrosen Vantelio\": \"$newer_text\"
+VTLSetup: CheckEnvironment returned 0
 (none)" "$(cat "$work/newer.txt"; logged newer; leftover)"
     watch newer-interactive -- "$setup"
     expect "newer, interactive" "box owner=TWizardForm|caption=Tavrosen Vantelio|text=$newer_text
@@ -299,6 +304,7 @@ Web.config" "$(listing "$app"; listing "$old")"
         report "install without ${missing%|*}" "$run" "$app"
         expect "without ${missing%|*}" "exit=7
 VTLSetup: CheckEnvironment showed \"Tavrosen Vantelio\": \"${missing#*|} cannot be found. Please install first!\"
+VTLSetup: CheckEnvironment returned 0
 (none)
 (none)
 (none)" "$(cat "$work/$run.txt"; logged "$run"; record; listing "$app"; leftover)"
@@ -330,6 +336,7 @@ exit=1" "$(cat "$work/without-W3SVC-interactive.txt")"
     report "install, the grant failing" no-account "$app"
     expect "grant failing" 'exit=4
 VTLSetup: SetDirAccess showed "Tavrosen Vantelio": "No such accountcan not be found! Granting permissions on local folders Failed."
+VTLSetup: SetDirAccess returned 87
 (none)
 (none)
 (none)' "$(cat "$work/no-account.txt"; logged no-account; record; listing "$app"; leftover)"
@@ -362,7 +369,8 @@ VTL_Version=3.3.4' "$(record)"
     watch newer64 $quiet "$(winpath "$work/VantelioSetup64.exe")" $silent "/LOG=$(winpath "$work/newer64.log")"
     report "install over 3.4.0, built for 64-bit mode" newer64 "$app64"
     expect "newer64" "exit=3
-VTLSetup: CheckEnvironment showed \"Tavrosen Vantelio\": \"$newer_text\"" "$(cat "$work/newer64.txt"; logged newer64)"
+VTLSetup: CheckEnvironment showed \"Tavrosen Vantelio\": \"$newer_text\"
+VTLSetup: CheckEnvironment returned 0" "$(cat "$work/newer64.txt"; logged newer64)"
     reg_set "$key" VTL_Version 3.3.4
 
     watch uninstall64 --last $quiet "$unins64" $silent

@@ -57,7 +57,7 @@ RUN
     # shellcheck disable=SC2086 # the switches are separate words
     (cd "$kit" && wine_run tools/boxwatcher.exe --log "$(winpath "$work/boxes.txt")" --timeout 30000 --no-answer \
         -- "$(winpath "$kit/examples/$setup")" $switches >/dev/null 2>&1) || true
-    expected=$(printf 'exit=7\n%s' "$refusal")
+    expected=$(printf 'exit=7\n%s\nVTLSetup: CheckEnvironment returned 0' "$refusal")
     actual=$(tr -d '\r' <"$work/boxes.txt"
         { find "$drive_c/users" -name VantelioSetup.log -exec cat {} +; cat "$work/inno.log"; } 2>/dev/null | tr -d '\r' |
             sed -n 's/^\([0-9][0-9-]* [0-9:.]*  *\)\{0,1\}\(VTLSetup: \)/\2/p')
