@@ -17,15 +17,17 @@ cp -R "$top/examples" "$work/release/"
 script=$work/release/examples/nsis/Vantelio.nsi
 failed=0
 
-# NAME|ARCH|SCENARIO|PROMISE NAMED|SED ON THE WORKED SCRIPT|TIME LIMIT
+# NAME|ARCH|SCENARIO|PROMISE NAMED|FILE|SED ON THAT FILE|TIME LIMIT
+# FILE is the worked script (nsi) or the kit's include (nsh): a fault the
+# steps would not let a script make is put into the include itself.
 faults() {
     cat <<'FAULTS'
-installs although CheckEnvironment said 0|win32|no-iis|A refusal ends with a non-zero exit code|0,/\${If} \$0 != 1/s//${If} $0 == 99/|120
-records the folder with a trailing backslash|win32|present|without a trailing backslash|s/\${VTLSetProductInfo} "\$INSTDIR"/${VTLSetProductInfo} "$INSTDIR\\"/|120
-grants the installation folder|win32|present|never the installation folder|s/\${VTLSetDirAccess} "\$INSTDIR\\App_Data"/${VTLSetDirAccess} "$INSTDIR"/|120
-writes VTL_Version in the 64-bit view|win64|present|Write VTL_Version yourself, in the 32-bit view|/^Section$/,/^SectionEnd$/s/SetRegView 32/SetRegView 64/|120
-removes the files although VTLUnInstall said 0|win32|configurator-fails-uninstall|On 0 leave everything|/^Section Uninstall$/,/^SectionEnd$/s/\${If} \$0 != 1/${If} $0 == 99/|120
-asks a question nobody answers in a silent run|win32|no-iis|hung until the time-out (8 s), on owner=none|caption=Tavrosen Vantelio Setup|text=Really go on?|buttons=Yes,No|/^Function .onInit$/a\  MessageBox MB_YESNO "Really go on?" IDYES +1|8
+installs although CheckEnvironment said 0|win32|no-iis|A refusal ends with a non-zero exit code|nsi|s/^  \${VTLCheckMachine}$/  ${VTLCheckEnvironment} $0/|120
+records the folder with a trailing backslash|win32|present|without a trailing backslash|nsi|/^  \${VTLInstallProduct} /a\  ${VTLSetProductInfo} "$INSTDIR\\" $0|120
+grants the installation folder|win32|present|never the installation folder|nsi|/^  \${VTLInstallProduct} /a\  ${VTLSetDirAccess} "$INSTDIR" "${WEB_ACCOUNT}" $0|120
+writes VTL_Version in the 64-bit view|win64|present|Write VTL_Version yourself, in the 32-bit view|nsh|/^!macro VTLInstallProduct /,/^!macroend$/s/SetRegView 32/SetRegView 64/|120
+removes the files although VTLUnInstall said 0|win32|configurator-fails-uninstall|On 0 leave everything|nsi|s/^  \${VTLUninstallProduct}$/  ${VTLUnInstall} $0/|120
+asks a question nobody answers in a silent run|win32|no-iis|hung until the time-out (8 s), on owner=none|caption=Tavrosen Vantelio Setup|text=Really go on?|buttons=Yes,No|nsi|/^Function .onInit$/a\  MessageBox MB_YESNO "Really go on?" IDYES +1|8
 FAULTS
 }
 
@@ -36,16 +38,24 @@ faults | while IFS= read -r row; do
     arch=${rest%%|*} rest=${rest#*|}
     scenario=${rest%%|*} rest=${rest#*|}
     limit=${rest##*|} rest=${rest%|*}
-    edit=${rest##*|} promise=${rest%|*}
+    edit=${rest##*|} rest=${rest%|*}
+    file=${rest##*|} promise=${rest%|*}
     n=$((n + 1))
-    sed "$edit" "$script" >"$work/fault$n.nsi"
-    if cmp -s "$script" "$work/fault$n.nsi"; then
-        echo "FAIL $name: the fault was not put in (the worked script changed?)"
+    # Each fault alone: the worked script and the include as shipped, one of them edited.
+    cp "$top/nsis/VTLSetup.nsh" "$work/release/nsis/fault$n.nsh"
+    cp "$script" "$work/release/examples/nsis/fault$n.nsi"
+    case $file in
+    nsi) edited=$work/release/examples/nsis/fault$n.nsi original=$script ;;
+    *) edited=$work/release/nsis/fault$n.nsh original=$top/nsis/VTLSetup.nsh ;;
+    esac
+    sed "$edit" "$original" >"$edited"
+    if cmp -s "$original" "$edited"; then
+        echo "FAIL $name: the fault was not put in (the worked script or the include changed?)"
         echo x >>"$work/failed"
         continue
     fi
-    cp "$work/fault$n.nsi" "$work/release/examples/nsis/fault$n.nsi"
-    makensis -V1 -WX -DWEB_ACCOUNT=Users "-DOUTFILE=$work/Fault$n.exe" "$work/release/examples/nsis/fault$n.nsi"
+    makensis -V1 -WX -DWEB_ACCOUNT=Users "-DVTLSETUP_NSH=..\\..\\nsis\\fault$n.nsh" "-DOUTFILE=$work/Fault$n.exe" \
+        "$work/release/examples/nsis/fault$n.nsi"
     status=0
     VTL_TRY_HELPERS=$bin sh "$top/tools/vtl-try" --arch "$arch" --mode silent --scenario "$scenario" --timeout "$limit" --verbose \
         "$work/Fault$n.exe" >"$work/fault$n.txt" 2>&1 || status=$?
