@@ -103,6 +103,53 @@ LRESULT CALLBACK observe_owner(int code, WPARAM wparam, LPARAM lparam) {
     return CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
+// The companion's own calls of SetWindowsHookExW and UnhookWindowsHookEx,
+// through its import slots: every hook it sets, and every one it removes.
+std::vector<HHOOK> g_hooks_set;
+std::vector<HHOOK> g_hooks_removed;
+CRITICAL_SECTION* hooks_lock() {
+    static CRITICAL_SECTION lock;
+    static const bool made = (InitializeCriticalSection(&lock), true);
+    (void)made;
+    return &lock;
+}
+HHOOK WINAPI spy_set_hook(int id, HOOKPROC proc, HINSTANCE instance, DWORD thread) {
+    HHOOK hook = SetWindowsHookExW(id, proc, instance, thread);
+    EnterCriticalSection(hooks_lock());
+    if (hook != nullptr) g_hooks_set.push_back(hook);
+    LeaveCriticalSection(hooks_lock());
+    return hook;
+}
+BOOL WINAPI spy_remove_hook(HHOOK hook) {
+    EnterCriticalSection(hooks_lock());
+    g_hooks_removed.push_back(hook);
+    LeaveCriticalSection(hooks_lock());
+    return UnhookWindowsHookEx(hook);
+}
+
+// Points module's import of dll!function at spy; false when it has none.
+bool spy_import(HMODULE module, const char* dll, const char* function, void* spy) {
+    auto* base = reinterpret_cast<BYTE*>(module);
+    const auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name != 0; ++d) {
+        if (lstrcmpiA(reinterpret_cast<char*>(base + d->Name), dll) != 0) continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (lstrcmpA(reinterpret_cast<const char*>(by_name->Name), function) != 0) continue;
+            DWORD old = 0;
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
+            slots->u1.Function = reinterpret_cast<UINT_PTR>(spy);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
+            return true;
+        }
+    }
+    return false;
+}
+
 DWORD WINAPI begin_elsewhere(void* begin) { return static_cast<DWORD>(reinterpret_cast<Begin>(begin)(L"Other")); }
 
 class Silent : public VtlTest {
@@ -304,10 +351,18 @@ TEST_F(Silent, OnlyTheWatchedThreadDuringTheWatchIsAnswered) {
     EXPECT_EQ(g_fallback_answers, 1);
     g_fallback_answers = 0;
 
-    // Unloaded in the middle of a watch: the hook goes with the module.
+    // Unloaded in the middle of a watch: the hook goes with the module, the
+    // very hook it set (Wine calls a stale hook no more, so only the call
+    // itself shows it).
+    g_hooks_set.clear();
+    g_hooks_removed.clear();
+    ASSERT_TRUE(spy_import(module_, "user32.dll", "SetWindowsHookExW", reinterpret_cast<void*>(spy_set_hook)));
+    ASSERT_TRUE(spy_import(module_, "user32.dll", "UnhookWindowsHookEx", reinterpret_cast<void*>(spy_remove_hook)));
     ASSERT_EQ(begin_(L"Test"), 1);
+    ASSERT_EQ(g_hooks_set.size(), 1u);
     ASSERT_TRUE(FreeLibrary(module_));
     module_ = nullptr;
+    EXPECT_EQ(g_hooks_removed, g_hooks_set);
     EXPECT_EQ(MessageBoxW(nullptr, L"unloaded", L"Caption", MB_OK), IDOK);
     EXPECT_EQ(g_fallback_answers, 1);
     g_fallback_answers = 0;
@@ -402,6 +457,10 @@ BOOL CALLBACK answer_process_box(HWND window, LPARAM count) {
 }
 
 TEST_F(Silent, OfTwoThreadsBeginningAtOnceOneWatchesAndTheOthersEndLeavesIt) {
+    g_hooks_set.clear();
+    g_hooks_removed.clear();
+    ASSERT_TRUE(spy_import(module_, "user32.dll", "SetWindowsHookExW", reinterpret_cast<void*>(spy_set_hook)));
+    ASSERT_TRUE(spy_import(module_, "user32.dll", "UnhookWindowsHookEx", reinterpret_cast<void*>(spy_remove_hook)));
     int rounds = 0;
     int stuck = 0;
     for (; rounds < 300; ++rounds) {
@@ -434,6 +493,9 @@ TEST_F(Silent, OfTwoThreadsBeginningAtOnceOneWatchesAndTheOthersEndLeavesIt) {
         }
     }
     EXPECT_EQ(rounds, 300);
+    // One hook a round, each removed once: none lost or overwritten.
+    EXPECT_EQ(g_hooks_set.size(), static_cast<size_t>(rounds));
+    EXPECT_EQ(g_hooks_removed, g_hooks_set);
 }
 
 // The lines kept during one call fill their 8,192 characters exactly; a line
