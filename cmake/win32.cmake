@@ -241,7 +241,7 @@ add_executable(win32_tests ${WIN32_TEST_SOURCES})
 target_include_directories(win32_tests PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(win32_tests PRIVATE boxhook machine_keys gtest_main ole32)
 target_link_options(win32_tests PRIVATE -static)
-add_dependencies(win32_tests VTLSetup VTLSilent VTLDBConfig silent_host)
+add_dependencies(win32_tests VTLSetup VTLSilent VTLDBConfig)
 vtl_manifest(win32_tests)
 vtl_wine_test(NAME win32 COMMAND win32_tests --gtest_color=no --gtest_filter=-CodePage932.*:Soak.*)
 # A short soak; make soak runs the long one (VTL_SOAK_CALLS calls per export).

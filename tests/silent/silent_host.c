@@ -7,11 +7,6 @@
  * during a watch, is left for the host: a timer here answers it No, and the
  * host sees No. Exits 0 when all is as expected.
  *
- *   silent_host.exe                      the dialog host
- *   silent_host.exe append <log> <tag>   1,000 lines appended to <log>, boxes
- *                                        captioned <tag> and results, for the
- *                                        test of two installers sharing a log
- *
  * HKLM is pointed at an empty key of the host's own (RegOverridePredefKey):
  * CheckEnvironment finds no IIS and says so, and the machine is not touched.
  */
@@ -184,48 +179,4 @@ static int dialog_host(void) {
     return failures == 0 ? 0 : 1;
 }
 
-/* 1,000 lines: every fourth a box's, its text of a length up to a cut line
- * ("<n> xxx...x\u00f6", with a character outside ASCII), the others a result,
- * "VTLSetup: <tag> returned <n>". */
-static int append(const WCHAR *log, const WCHAR *tag) {
-    static WCHAR text[2100];
-    int n, i, digits;
-    UINT_PTR timer = SetTimer(NULL, 0, 1000, on_timer);
-    for (n = 0; n < 1000; ++n) {
-        int at = 0, rest = n, length = (n * 37) % 2100;
-        WCHAR number[8];
-        if (n % 4 != 0) {
-            if (VTLSilentResult(log, tag, n) != 1) return 3;
-            continue;
-        }
-        digits = 0;
-        do {
-            number[digits++] = (WCHAR)(L'0' + rest % 10);
-            rest /= 10;
-        } while (rest != 0);
-        while (digits > 0) text[at++] = number[--digits];
-        text[at++] = L' ';
-        for (i = 0; i < length; ++i) text[at++] = L'x';
-        text[at++] = 0x00F6;
-        text[at] = 0;
-        if (VTLSilentBegin(L"Append") != 1) return 3;
-        MessageBoxW(NULL, text, tag, MB_OK);
-        if (VTLSilentEnd(log, NULL, 0) != 1) return 3;
-    }
-    KillTimer(NULL, timer);
-    return timer_answers == 0 ? 0 : 4;
-}
-
-static int run(void) {
-    int argc = 0;
-    LPWSTR *argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    int code;
-    if (argv == NULL) return 2;
-    code = argc == 4 && lstrcmpW(argv[1], L"append") == 0 ? append(argv[2], argv[3])
-           : argc == 1                                      ? dialog_host()
-                                                            : 2;
-    LocalFree(argv);
-    return code;
-}
-
-int main(void) { return run(); }
+int main(void) { return dialog_host(); }

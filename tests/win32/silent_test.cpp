@@ -152,6 +152,47 @@ bool spy_import(HMODULE module, const char* dll, const char* function, void* spy
 
 DWORD WINAPI begin_elsewhere(void* begin) { return static_cast<DWORD>(reinterpret_cast<Begin>(begin)(L"Other")); }
 
+// One of the two writers of TwoProcessesAppendingToOneLogLeaveEveryLineWhole:
+// this program started again with VTL_SILENT_APPEND=<tag>|<log> appends its
+// 1,000 lines and exits, before any test runs. Every fourth line is a box's,
+// its text of a length up to a cut line with a character outside ASCII;
+// the others are results.
+std::wstring appended_box_text(int n) {
+    return std::to_wstring(n) + L" " + std::wstring(static_cast<size_t>((n * 37) % 2100), L'x') + L"\u00f6";
+}
+
+int append_lines(const std::wstring& tag, const std::wstring& log) {
+    HMODULE module = LoadLibraryW(beside_tests(L"VTLSilent.dll").c_str());
+    if (module == nullptr) return 2;
+    const auto begin = reinterpret_cast<Begin>(reinterpret_cast<void*>(GetProcAddress(module, "VTLSilentBegin")));
+    const auto end = reinterpret_cast<End>(reinterpret_cast<void*>(GetProcAddress(module, "VTLSilentEnd")));
+    const auto result = reinterpret_cast<Result>(reinterpret_cast<void*>(GetProcAddress(module, "VTLSilentResult")));
+    if (begin == nullptr || end == nullptr || result == nullptr) return 2;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 1000, fallback);
+    int code = 0;
+    for (int n = 0; n < 1000 && code == 0; ++n) {
+        if (n % 4 != 0) {
+            if (result(log.c_str(), tag.c_str(), n) != 1) code = 3;
+            continue;
+        }
+        if (begin(L"Append") != 1) code = 3;
+        MessageBoxW(nullptr, appended_box_text(n).c_str(), tag.c_str(), MB_OK);
+        if (end(log.c_str(), nullptr, 0) != 1) code = 3;
+    }
+    KillTimer(nullptr, timer);
+    FreeLibrary(module);
+    return code != 0 ? code : g_fallback_answers == 0 ? 0 : 4;
+}
+
+[[maybe_unused]] const bool g_appending = [] {
+    wchar_t value[MAX_PATH + 16];
+    const DWORD n = GetEnvironmentVariableW(L"VTL_SILENT_APPEND", value, MAX_PATH + 16);
+    if (n == 0 || n >= MAX_PATH + 16) return false;
+    const std::wstring given(value, n);
+    const size_t bar = given.find(L'|');
+    ExitProcess(static_cast<UINT>(bar == std::wstring::npos ? 2 : append_lines(given.substr(0, bar), given.substr(bar + 1))));
+}();
+
 class Silent : public VtlTest {
 protected:
     bool needs_machine() const override { return false; }
@@ -744,7 +785,8 @@ TEST_F(Silent, AResultLineNamesTheExportAndItsResult) {
 }
 
 // Two installers sharing one log, at once: every line arrives whole, none
-// is split by the other's (tests/silent/silent_host.c writes them).
+// is split or overwritten by the other's (this program, started twice as
+// the writers above).
 TEST_F(Silent, TwoProcessesAppendingToOneLogLeaveEveryLineWhole) {
     std::vector<std::string> expected;
     const std::wstring tags[] = {L"A", L"B"};
@@ -754,20 +796,25 @@ TEST_F(Silent, TwoProcessesAppendingToOneLogLeaveEveryLineWhole) {
                 expected.push_back(to_utf8(L"VTLSetup: " + tag + L" returned " + std::to_wstring(n)));
                 continue;
             }
-            const std::wstring text = std::to_wstring(n) + L" " + std::wstring((n * 37) % 2100, L'x') + L"\u00f6";
-            std::wstring line = L"VTLSetup: Append showed \"" + tag + L"\": \"" + text + L"\"";
+            std::wstring line = L"VTLSetup: Append showed \"" + tag + L"\": \"" + appended_box_text(n) + L"\"";
             if (line.size() > 2047) line = line.substr(0, 2044) + L"...";
             expected.push_back(to_utf8(line));
         }
     }
+    wchar_t self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
     HANDLE children[2] = {};
     for (int i = 0; i < 2; ++i) {
-        std::wstring command = L"\"" + beside_tests(L"silent_host.exe") + L"\" append \"" + log_ + L"\" " + tags[i];
+        // Inherited by the child alone: set around its start.
+        SetEnvironmentVariableW(L"VTL_SILENT_APPEND", (tags[i] + L"|" + log_).c_str());
+        std::wstring command = L"\"" + std::wstring(self) + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &process));
+        const BOOL started = CreateProcessW(self, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                            &process);
+        SetEnvironmentVariableW(L"VTL_SILENT_APPEND", nullptr);
+        ASSERT_TRUE(started);
         CloseHandle(process.hThread);
         children[i] = process.hProcess;
     }
