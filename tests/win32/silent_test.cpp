@@ -545,7 +545,8 @@ TEST_F(Silent, OfTwoThreadsBeginningAtOnceOneWatchesAndTheOthersEndLeavesIt) {
 TEST_F(Silent, KeptLinesFillTheirBufferExactlyAndTheLeftOutAreCounted) {
     const std::wstring long_text(5000, L'x');  // a line of 2,047 characters, cut
     const std::wstring head = L"VTLSetup: Test showed \"C\": \"";
-    // 1 + 3 long + the rest exactly: 31 + 3 * 2048 + (28 + 1987 + 1 + 1) = 8192.
+    // Line feeds included: "s" takes 31 places, a long one 2,048, and the
+    // filler the rest exactly: 31 + 3 * 2048 + (28 + 1987 + 1 + 1) = 8192.
     const std::wstring filler(8192 - 31 - 3 * 2048 - head.size() - 2, L'y');
     const struct {
         std::vector<std::wstring> texts;
@@ -556,6 +557,7 @@ TEST_F(Silent, KeptLinesFillTheirBufferExactlyAndTheLeftOutAreCounted) {
          L"VTLSetup: Test showed 1 more box"},
         {{L"s", long_text, long_text, long_text, long_text, filler, L"s"}, {true, true, true, true, false, true, false},
          L"VTLSetup: Test showed 2 more boxes"},
+        // Nothing left out, no note.
         {{long_text, long_text, long_text, filler + L"yy"}, {true, true, true, true}, L""},
     };
     for (const auto& row : rows) {
