@@ -94,9 +94,11 @@ struct ScratchMachine {
     bool active = false;
 };
 
-// Every test starts without the vendor key and ends with the machine's
-// shared keys as they were before the run (tools/machine), watches message
-// boxes on its own thread and checks it saw the ones it expected.
+// Every test starts without the product record and ends with the machine's
+// shared keys as they were before the run (tools/machine: by difference, so
+// no key the machine had is deleted by the restore), watches message boxes
+// on its own thread and checks it saw the ones it expected. Tests that need
+// no child process to see HKLM use a ScratchMachine instead.
 class VtlTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -110,3 +112,15 @@ protected:
 
 // A real, hidden top-level window of the test program.
 HWND test_window();
+
+// The handles this process holds (Wine 8 answers GetProcessHandleCount
+// with 0: its system handle list is counted then); -1 when neither tells.
+long process_handle_count();
+
+// The machine's own sentinels (tests/machine.sh places them with the
+// program's --place-sentinels, checks them with --check-sentinels): in each
+// shared key of each view this machine has, a subkey with a class name and
+// a volatile subkey below it. A key deleted and recreated loses both.
+// 0 when placed or found whole; otherwise 1, with what is wrong printed.
+int place_sentinels();
+int check_sentinels();
