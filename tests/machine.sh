@@ -62,6 +62,21 @@ place)
     server -w 2>/dev/null || true
     server -p >/dev/null 2>&1 </dev/null
     snapshot "$work/before"
+    # Markers of a run that never got to its check are no machine's own.
+    if cat "$work"/before/*.txt | grep -q 'VTL machine'; then
+        echo "removing the markers an interrupted run left"
+        keys_and_views | while IFS= read -r line; do
+            key=${line% *}
+            view=${line##* }
+            for sub in 'VTL machine sentinel' 'VTL machine subkey'; do
+                wine_run reg delete "$key\\$sub" /f "$view" >/dev/null 2>&1 || true
+            done
+            for value in 'VTL machine value' 'VTL machine number'; do
+                wine_run reg delete "$key" /v "$value" /f "$view" >/dev/null 2>&1 || true
+            done
+        done
+        snapshot "$work/before"
+    fi
     keys_and_views | while IFS= read -r line; do
         key=${line% *}
         view=${line##* }

@@ -307,7 +307,8 @@ void join_job() {
     }
 }
 
-// --save and --release: the copy taken and given back around a whole run.
+// --save, --restore and --release: the copy taken, put back (and kept), and
+// given back for good around a whole run.
 int machine_command(const char* option) {
     if (!machine_writable()) {
         std::printf("%s: not elevated, HKLM cannot be written.\n", option);
@@ -322,6 +323,15 @@ int machine_command(const char* option) {
         }
         std::printf(left ? "--save: a copy left by a run that was killed was put back, and is kept.\n"
                          : "--save: the machine's keys are saved.\n");
+        return 0;
+    }
+    if (std::strcmp(option, "--restore") == 0) {
+        const LONG status = machine_restore();
+        if (status != ERROR_SUCCESS) {
+            std::printf("--restore: the machine's keys could not be put back (error %ld).\n", status);
+            return 1;
+        }
+        std::printf("--restore: the machine's keys are as the copy has them; the copy is kept.\n");
         return 0;
     }
     const LONG status = machine_release();
@@ -341,7 +351,9 @@ int main(int argc, char** argv) {
     join_job();
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (std::strcmp(a, "--save") == 0 || std::strcmp(a, "--release") == 0) return machine_command(a);
+        if (std::strcmp(a, "--save") == 0 || std::strcmp(a, "--restore") == 0 || std::strcmp(a, "--release") == 0) {
+            return machine_command(a);
+        }
         if (std::strcmp(a, "--place-sentinels") == 0) return place_sentinels();
         if (std::strcmp(a, "--check-sentinels") == 0) return check_sentinels();
         if (std::strcmp(a, "--keep-saved") == 0) g_keep_saved = true;
@@ -396,6 +408,12 @@ void make_file(const std::string& path) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
     CloseHandle(h);
+}
+
+std::wstring program_folder() {
+    wchar_t self[32768];
+    std::wstring path(self, GetModuleFileNameW(nullptr, self, 32768));
+    return path.erase(path.find_last_of(L'\\') + 1);
 }
 
 std::wstring widen(const std::string& text) {

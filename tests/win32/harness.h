@@ -75,6 +75,10 @@ bool key_exists(const char* path);
 void put_prerequisites();
 void delete_prerequisites();
 
+// The test program's own folder, with its backslash: in UTF-16, since the
+// zip may be unpacked where the ANSI code page cannot spell the path.
+std::wstring program_folder();
+
 // A new empty file; and ANSI text as UTF-16, in the process's code page.
 void make_file(const std::string& path);
 std::wstring widen(const std::string& text);

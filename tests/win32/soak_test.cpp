@@ -195,10 +195,8 @@ protected:
         dir_ = temp_dir("Vantelio soak");
         empty_dir_ = temp_dir("Vantelio soak without configurator");
         for (const std::string& d : {dir_, empty_dir_}) CreateDirectoryA(d.c_str(), nullptr);
-        char self[MAX_PATH];
-        std::string bin(self, GetModuleFileNameA(nullptr, self, sizeof self));
-        bin.erase(bin.find_last_of('\\') + 1);
-        ASSERT_TRUE(CopyFileA((bin + "VTLDBConfig.exe").c_str(), (dir_ + "\\VTLDBConfig.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW((program_folder() + L"VTLDBConfig.exe").c_str(), widen(dir_ + "\\VTLDBConfig.exe").c_str(),
+                              FALSE));
         make_file(dir_ + "\\Web.config");
         ASSERT_TRUE(start_stand_in());
     }

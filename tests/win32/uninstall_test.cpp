@@ -96,10 +96,8 @@ protected:
         ASSERT_NE(GetTempPathA(sizeof temp, temp), 0u);
         dir_ = std::string(temp) + leaf();
         ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-        char self[MAX_PATH];
-        std::string bin(self, GetModuleFileNameA(nullptr, self, sizeof self));
-        bin.erase(bin.find_last_of('\\') + 1);
-        ASSERT_TRUE(CopyFileA((bin + "VTLDBConfig.exe").c_str(), path("VTLDBConfig.exe").c_str(), FALSE));
+        ASSERT_TRUE(
+            CopyFileW((program_folder() + L"VTLDBConfig.exe").c_str(), widen(path("VTLDBConfig.exe")).c_str(), FALSE));
 
         g_launch = SeenLaunch{};
         g_com = SeenCom{};
