@@ -68,7 +68,7 @@ summary() { tr -d '\r' < "$1" | sed -n '/^== Summary/,$p'; }
 # another prefix's (other runs share this machine).
 own_pids() {
     for _p in $(pgrep -f "$1" 2>/dev/null); do
-        tr '\0' '\n' < "/proc/$_p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$VTL_WINEPREFIX" && echo "$_p"
+        { tr '\0' '\n' < "/proc/$_p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$VTL_WINEPREFIX" && echo "$_p"
     done
     return 0
 }
