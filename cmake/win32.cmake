@@ -163,7 +163,8 @@ function(vtl_wine_test)
         string(REPLACE "@WOW@" "${suffix}" command "${T_COMMAND}")
         add_test(NAME ${name} COMMAND ${command})
         set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
-            ENVIRONMENT "VTL_WINEPREFIX=${VTL_WINEPREFIX${arch}};${T_ENVIRONMENT}" FIXTURES_REQUIRED ${fixture})
+            ENVIRONMENT "VTL_WINEPREFIX=${VTL_WINEPREFIX${arch}};VTL_MACHINE_TOOL=${PROJECT_BINARY_DIR}/bin/win32_tests.exe;${T_ENVIRONMENT}"
+            FIXTURES_REQUIRED ${fixture})
         if(T_PROPERTIES)
             set_tests_properties(${name} PROPERTIES ${T_PROPERTIES})
         endif()
