@@ -174,8 +174,11 @@ void set_key_read_only(const char* path, bool read_only) {
         DWORD size = 0;
         RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size);
         std::vector<BYTE> before(size);
+        // A list kept for a key of this name that was deleted since (or one
+        // in another scratch HKLM) is stale: this key's own replaces it.
         if (size != 0 && RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, before.data(), &size) == ERROR_SUCCESS) {
-            if (kept == g_read_only_before.end()) g_read_only_before.emplace_back(path, std::move(before));
+            if (kept != g_read_only_before.end()) g_read_only_before.erase(kept);
+            g_read_only_before.emplace_back(path, std::move(before));
         }
     } else if (kept != g_read_only_before.end()) {
         EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, kept->second.data()), ERROR_SUCCESS) << path;

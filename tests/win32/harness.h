@@ -83,7 +83,8 @@ std::wstring program_folder();
 void make_file(const std::string& path);
 std::wstring widen(const std::string& text);
 
-// Makes a key readable but not openable for full access, and back.
+// Makes a key readable but not openable for full access, and back to the
+// access list it had before (Windows' delete of a read-only key fails).
 void set_key_read_only(const char* path, bool read_only);
 
 // Points HKEY_LOCAL_MACHINE of this process (the DLL's calls included) at
