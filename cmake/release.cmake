@@ -119,9 +119,7 @@ if(CMAKE_CROSSCOMPILING)
     add_test(NAME reproducible COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/reproducible.sh
         ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/reproducible ${PROJECT_BINARY_DIR})
     if(EXISTS ${GTEST_SOURCE_DIR}/CMakeLists.txt)
-        add_test(NAME signing COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/signing.sh
-            $<TARGET_FILE:VTLSetup> ${PROJECT_BINARY_DIR}/bin/win32_tests.exe ${PROJECT_BINARY_DIR}/signing)
-        set_tests_properties(signing PROPERTIES FIXTURES_REQUIRED vtl_machine
-            ENVIRONMENT VTL_WINEPREFIX=${VTL_WINEPREFIX32})
+        vtl_wine_test(NAME signing COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/signing.sh
+            $<TARGET_FILE:VTLSetup> ${PROJECT_BINARY_DIR}/bin/win32_tests.exe ${PROJECT_BINARY_DIR}/signing@WOW@)
     endif()
 endif()
