@@ -58,24 +58,24 @@ test: deps
 	cd $(NATIVE_DIR) && ctest --output-on-failure
 	$(MAKE) fuzz-build
 	cd $(FUZZ_DIR) && ctest --output-on-failure
-	cd $(WIN32_DIR) && ctest --output-on-failure; status=$$?; WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; \
-		WINEPREFIX=$(PREFIX64) wineserver -k 2>/dev/null; exit $$status
+	cd $(WIN32_DIR) && ctest --output-on-failure; status=$$?; WINEARCH=win32 WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; \
+		WINEARCH=win64 WINEPREFIX=$(PREFIX64) wineserver -k 2>/dev/null; exit $$status
 
 soak: deps
 	$(MAKE) build
 	$(MAKE) prefix
 	cd $(WIN32_DIR)/bin && VTL_SOAK_CALLS=$(SOAK_CALLS) VTL_WINE_TIMEOUT=7200 ../../../cmake/wine-run.sh \
-		win32_tests.exe --gtest_color=no --gtest_filter=Soak.*; status=$$?; WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; exit $$status
+		win32_tests.exe --gtest_color=no --gtest_filter=Soak.*; status=$$?; WINEARCH=win32 WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; exit $$status
 
 demo: deps
 	$(MAKE) build
 	$(MAKE) prefix
-	sh scripts/demo.sh $(WIN32_DIR)/bin; status=$$?; WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; exit $$status
+	sh scripts/demo.sh $(WIN32_DIR)/bin; status=$$?; WINEARCH=win32 WINEPREFIX=$(PREFIX) wineserver -k 2>/dev/null; exit $$status
 
 bench: deps
 	$(MAKE) build
 	@sh scripts/wine-prefix.sh $(BENCH_PREFIX)
-	VTL_WINEPREFIX=$(BENCH_PREFIX) sh scripts/bench.sh $(WIN32_DIR)/bin; status=$$?; WINEPREFIX=$(BENCH_PREFIX) wineserver -k 2>/dev/null; exit $$status
+	VTL_WINEPREFIX=$(BENCH_PREFIX) sh scripts/bench.sh $(WIN32_DIR)/bin; status=$$?; WINEARCH=win32 WINEPREFIX=$(BENCH_PREFIX) wineserver -k 2>/dev/null; exit $$status
 
 fuzz: deps
 	$(MAKE) fuzz-build

@@ -56,6 +56,18 @@ foreach(lang c cpp)
     vtl_wine_test(NAME import_lib_mingw_${lang} COMMAND import_host_${lang})
 endforeach()
 set_target_properties(import_host_c PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+# A dialog-based C host of the companion: its own dialog and its own boxes
+# are left alone.
+add_executable(silent_host tests/silent/silent_host.c)
+target_include_directories(silent_host PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_compile_options(silent_host PRIVATE ${HOST_STRICT})
+target_link_libraries(silent_host PRIVATE ${SDK_DIR}/lib/libVTLSetup.dll.a ${SDK_DIR}/lib/libVTLSilent.dll.a)
+target_link_options(silent_host PRIVATE -static)
+set_target_properties(silent_host PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+add_dependencies(silent_host import_libs VTLSetup VTLSilent)
+vtl_manifest(silent_host)
+vtl_wine_test(NAME silent_dialog_host COMMAND silent_host PROPERTIES TIMEOUT 120)
+
 # And compiled once as C89, the oldest C a host may be written in.
 add_library(import_host_c89 OBJECT tests/import/import_host.c)
 target_include_directories(import_host_c89 PRIVATE ${PROJECT_SOURCE_DIR}/include)
@@ -107,9 +119,7 @@ if(CMAKE_CROSSCOMPILING)
     add_test(NAME reproducible COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/reproducible.sh
         ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/reproducible ${PROJECT_BINARY_DIR})
     if(EXISTS ${GTEST_SOURCE_DIR}/CMakeLists.txt)
-        add_test(NAME signing COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/signing.sh
-            $<TARGET_FILE:VTLSetup> ${PROJECT_BINARY_DIR}/bin/win32_tests.exe ${PROJECT_BINARY_DIR}/signing)
-        set_tests_properties(signing PROPERTIES FIXTURES_REQUIRED vtl_machine
-            ENVIRONMENT VTL_WINEPREFIX=${VTL_WINEPREFIX32})
+        vtl_wine_test(NAME signing COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/signing.sh
+            $<TARGET_FILE:VTLSetup> ${PROJECT_BINARY_DIR}/bin/win32_tests.exe ${PROJECT_BINARY_DIR}/signing@WOW@)
     endif()
 endif()

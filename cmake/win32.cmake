@@ -163,7 +163,8 @@ function(vtl_wine_test)
         string(REPLACE "@WOW@" "${suffix}" command "${T_COMMAND}")
         add_test(NAME ${name} COMMAND ${command})
         set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
-            ENVIRONMENT "VTL_WINEPREFIX=${VTL_WINEPREFIX${arch}};${T_ENVIRONMENT}" FIXTURES_REQUIRED ${fixture})
+            ENVIRONMENT "VTL_WINEPREFIX=${VTL_WINEPREFIX${arch}};VTL_MACHINE_TOOL=${PROJECT_BINARY_DIR}/bin/win32_tests.exe;${T_ENVIRONMENT}"
+            FIXTURES_REQUIRED ${fixture})
         if(T_PROPERTIES)
             set_tests_properties(${name} PROPERTIES ${T_PROPERTIES})
         endif()
@@ -175,9 +176,9 @@ endfunction()
 foreach(arch 32 64)
     set(suffix ${VTL_WINE_SUFFIX${arch}})
     add_test(NAME machine_place${suffix} COMMAND sh ${PROJECT_SOURCE_DIR}/tests/machine.sh place
-        ${PROJECT_BINARY_DIR}/machine${arch})
+        ${PROJECT_BINARY_DIR}/machine${arch} ${PROJECT_BINARY_DIR}/bin/win32_tests.exe)
     add_test(NAME machine_check${suffix} COMMAND sh ${PROJECT_SOURCE_DIR}/tests/machine.sh check
-        ${PROJECT_BINARY_DIR}/machine${arch})
+        ${PROJECT_BINARY_DIR}/machine${arch} ${PROJECT_BINARY_DIR}/bin/win32_tests.exe)
     set_tests_properties(machine_place${suffix} PROPERTIES FIXTURES_SETUP vtl_machine${suffix}
         ENVIRONMENT VTL_WINEPREFIX=${VTL_WINEPREFIX${arch}})
     set_tests_properties(machine_check${suffix} PROPERTIES FIXTURES_CLEANUP vtl_machine${suffix}
@@ -272,7 +273,8 @@ add_subdirectory(${GTEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL)
 file(GLOB WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/win32/*.cpp tests/win32/*.S)
 add_executable(win32_tests ${WIN32_TEST_SOURCES})
 target_include_directories(win32_tests PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(win32_tests PRIVATE boxhook machine_keys gtest_main ole32)
+# Its own main (tests/win32/harness.cpp): --save, --release and the job.
+target_link_libraries(win32_tests PRIVATE boxhook machine_keys gtest ole32)
 target_link_options(win32_tests PRIVATE -static)
 add_dependencies(win32_tests VTLSetup VTLSilent VTLDBConfig)
 vtl_manifest(win32_tests)

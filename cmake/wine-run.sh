@@ -5,6 +5,12 @@
 here=$(cd "$(dirname "$0")" && pwd)
 : "${VTL_WINEPREFIX:=$here/../build/wineprefix}"
 export WINEPREFIX="$VTL_WINEPREFIX"
+# A prefix is 32- or 64-bit for good: its own registry says which, whatever
+# WINEARCH the caller's shell exports (one that disagrees fails every call).
+case $(grep -m1 '^#arch=' "$WINEPREFIX/system.reg" 2>/dev/null) in
+'#arch=win64') export WINEARCH=win64 ;;
+*) export WINEARCH=win32 ;;
+esac
 # VTL_WINEDEBUG: channels a test reads (a relay trace, say); none otherwise.
 export WINEDEBUG="${VTL_WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="winedbg.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"

@@ -72,13 +72,15 @@ IMAGES
 fi
 
 # The tests, flat in one folder: the release's own DLL and stand-ins (signed
-# when it is), the test programs, and run-tests.cmd with Windows line ends.
+# when it is), the test programs, and run-tests.cmd and its README.txt with
+# Windows line ends.
 tests=$stage/$name-tests
 mkdir -p "$tests"
 cp "$root/bin/VTLSetup.dll" "$root/bin/VTLSilent.dll" "$root/tools/vtlhost.exe" "$root/tools/VTLDBConfig.exe" \
     "$root/tools/boxwatcher.exe" "$tests/"
 for p in $test_programs; do cp "$build/bin/$p" "$tests/"; done
 sed 's/$/\r/' "$src/dist/run-tests.cmd" > "$tests/run-tests.cmd"
+sed 's/$/\r/' "$src/dist/tests-README.txt" > "$tests/README.txt"
 
 # What a clone and its umask must not decide: modes and times.
 find "$stage" -type d -exec chmod 755 {} +

@@ -141,6 +141,9 @@ Box* find_box(HWND window) {
 
 LRESULT CALLBACK on_cbt(int code, WPARAM wparam, LPARAM lparam) {
     HWND window = reinterpret_cast<HWND>(wparam);
+    // Nothing outside a watch: a hook the system still calls after End, or
+    // into a copy of the module loaded again, answers nothing.
+    if (g_hook == nullptr) return CallNextHookEx(nullptr, code, wparam, lparam);
     if (code == HCBT_CREATEWND && window != nullptr) {
         const CREATESTRUCTW* create = reinterpret_cast<CBT_CREATEWNDW*>(lparam)->lpcs;
         Box* free = find_box(nullptr);

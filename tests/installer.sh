@@ -58,12 +58,30 @@ $1
         trap 'exit 130' INT
         trap 'exit 143' TERM
     fi
+    # A shared key: the test program's copy of them all (both views, put
+    # back by difference, so no key keeps a new class, volatility or access
+    # list). The first one saves; the end of the script releases.
+    if _shared_root "$1" && [ -f "$machine_tool" ]; then
+        if [ -z "$_machine_saved" ]; then
+            (cd "$(dirname "$machine_tool")" && wine_run "$(basename "$machine_tool")" --save) >/dev/null ||
+                { echo "the machine's keys could not be saved" >&2; exit 1; }
+            _machine_saved=1
+        fi
+        _kept_keys="$_kept_keys$1
+"
+        return 0
+    fi
     _n=$(printf "%s" "$_kept_keys" | wc -l)
     # Absent when the export finds no key: nothing to import, only to delete.
     wine_run reg export "$1" "$(winpath "$_kept_dir/$_n.reg")" /y /reg:32 >/dev/null 2>&1 || rm -f "$_kept_dir/$_n.reg"
     _kept_keys="$_kept_keys$1
 "
 }
+_machine_saved=""
+# The program that saves and puts back the shared keys (--save, --release).
+: "${VTL_MACHINE_TOOL:=$top/build/win32/bin/win32_tests.exe}"
+machine_tool=$VTL_MACHINE_TOOL
+_shared_root() { printf '%s\n' "$shared_keys" | grep -qxF "$1"; }
 
 # Saves every shared key; for scripts whose installers change them directly.
 keep_machine() {
@@ -78,12 +96,18 @@ restore_machine() {
     _n=$(printf "%s" "$_kept_keys" | wc -l)
     printf '%s' "$_kept_keys" | sed -n '1!G;h;$p' | while IFS= read -r _key; do
         _n=$((_n - 1))
+        ! _shared_root "$_key" || [ -z "$_machine_saved" ] || continue
         wine_run reg delete "$_key" /f /reg:32 >/dev/null 2>&1 || true
         if [ -f "$_kept_dir/$_n.reg" ]; then
             wine_run reg import "$(winpath "$_kept_dir/$_n.reg")" /reg:32 >/dev/null 2>&1 ||
                 echo "could not put back $_key" >&2
         fi
     done
+    if [ -n "$_machine_saved" ]; then
+        (cd "$(dirname "$machine_tool")" && wine_run "$(basename "$machine_tool")" --release) >/dev/null ||
+            echo "could not put back the machine's keys" >&2
+        _machine_saved=""
+    fi
     rm -rf "$_kept_dir"
     _kept_dir=""
     _kept_keys=""

@@ -360,7 +360,7 @@ VTL_Version=3.3.4' "$(record)"
     expect "install64: granted" 'C:\Program Files\Tavrosen\Vantelio\App_Data' "$(granted "$work/install64.trace")"
     if [ "$pf32" = 'Program Files (x86)' ]; then
         expect "install64: nothing of the record in the 64-bit view" "absent" \
-            "$(in_64bit_view 'HKLM\Software\Tavrosen')"
+            "$(in_64bit_view 'HKLM\Software\Tavrosen\Vantelio')"
         expect "install64: Setup's registration in the 64-bit view" "present" \
             "$(in_64bit_view "$registration_key")"
     fi

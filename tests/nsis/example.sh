@@ -70,7 +70,7 @@ uninstall() { run "$1" --no-answer --last -- "$dir\\Uninstall.exe" /S; }
 in_32bit_view() {
     [ "$pf32" = 'Program Files (x86)' ] || return 0
     wine_run reg query 'HKLM\Software\Wow6432Node\Tavrosen\Vantelio' /v VTL_Install_Path /reg:64 >/dev/null 2>&1 &&
-        ! wine_run reg query 'HKLM\Software\Tavrosen' /reg:64 >/dev/null 2>&1
+        ! wine_run reg query 'HKLM\Software\Tavrosen\Vantelio' /reg:64 >/dev/null 2>&1
 }
 # The uninstaller's own exit code, as an author reads it on Windows: run in
 # place with _?=, from a batch file (Wine's quoting would split the blank).

@@ -110,10 +110,10 @@ TEST(ExportTable, HeaderFlagsAndSize) {
     EXPECT_EQ(nt_headers()->OptionalHeader.DllCharacteristics,
               IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE | IMAGE_DLLCHARACTERISTICS_NX_COMPAT |
                   IMAGE_DLLCHARACTERISTICS_NO_SEH);
-    char path[MAX_PATH];
-    ASSERT_NE(GetModuleFileNameA(vtl_module(), path, sizeof path), 0u);
+    wchar_t path[32768];
+    ASSERT_NE(GetModuleFileNameW(vtl_module(), path, 32768), 0u);
     WIN32_FILE_ATTRIBUTE_DATA file;
-    ASSERT_TRUE(GetFileAttributesExA(path, GetFileExInfoStandard, &file));
+    ASSERT_TRUE(GetFileAttributesExW(path, GetFileExInfoStandard, &file));
     EXPECT_EQ(file.nFileSizeHigh, 0u);
     // A signature is appended to the file and counts for nothing here.
     const DWORD built = file.nFileSizeLow - directory(IMAGE_DIRECTORY_ENTRY_SECURITY).Size;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 HMODULE vtl_module() {
     static HMODULE module = LoadLibraryA("VTLSetup.dll");
@@ -158,12 +159,39 @@ bool key_exists(const char* path) {
     return true;
 }
 
+namespace {
+// Each key's access list as it was before set_key_read_only made it
+// read-only, by path: the later call puts that list back, not a new one.
+std::vector<std::pair<std::string, std::vector<BYTE>>> g_read_only_before;
+}  // namespace
+
 void set_key_read_only(const char* path, bool read_only) {
     HKEY key = nullptr;
     ASSERT_EQ(open_machine_key(path, WRITE_DAC | READ_CONTROL, &key), ERROR_SUCCESS) << path;
+    auto kept = g_read_only_before.begin();
+    while (kept != g_read_only_before.end() && kept->first != path) ++kept;
+    if (read_only) {
+        DWORD size = 0;
+        RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size);
+        std::vector<BYTE> before(size);
+        // A list kept for a key of this name that was deleted since (or one
+        // in another scratch HKLM) is stale: this key's own replaces it.
+        if (size != 0 && RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, before.data(), &size) == ERROR_SUCCESS) {
+            if (kept != g_read_only_before.end()) g_read_only_before.erase(kept);
+            g_read_only_before.emplace_back(path, std::move(before));
+        }
+    } else if (kept != g_read_only_before.end()) {
+        EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, kept->second.data()), ERROR_SUCCESS) << path;
+        g_read_only_before.erase(kept);
+        RegCloseKey(key);
+        return;
+    }
     const char* sddl = read_only ? "D:P(A;OICI;KR;;;WD)" : "D:P(A;OICI;KA;;;WD)";
     PSECURITY_DESCRIPTOR sd = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &sd, nullptr));
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &sd, nullptr)) {
+        RegCloseKey(key);
+        FAIL() << "ConvertStringSecurityDescriptorToSecurityDescriptorA";
+    }
     EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd), ERROR_SUCCESS);
     LocalFree(sd);
     RegCloseKey(key);
@@ -227,6 +255,10 @@ ScratchMachine::~ScratchMachine() {
 
 namespace {
 
+// --keep-saved: run-tests.cmd saved the machine with --save and releases it
+// with --release after the import hosts; the tests only put it back.
+bool g_keep_saved = false;
+
 // Saves the shared keys before the first test and puts them back after the
 // last; every fixture test puts them back after itself too.
 class MachineGuard : public ::testing::Environment {
@@ -236,12 +268,22 @@ public:
             std::printf("Not elevated: the tests that need HKLM are skipped. Run elevated for all of them.\n");
             return;
         }
-        const LONG status = machine_save();
-        ASSERT_EQ(status, ERROR_SUCCESS) << "the machine's keys could not be saved";
+        if (g_keep_saved) {
+            ASSERT_TRUE(machine_copy_trusted()) << "--keep-saved without a copy: run --save first";
+            const LONG status = machine_restore();
+            ASSERT_EQ(status, ERROR_SUCCESS) << "the machine's keys could not be put back";
+        } else {
+            const bool left = machine_copy_trusted();
+            const LONG status = machine_save();
+            ASSERT_EQ(status, ERROR_SUCCESS) << "the machine's keys could not be saved";
+            if (left) std::printf("A copy left by a run that was killed was put back first.\n");
+        }
         saved_ = true;
     }
     void TearDown() override {
-        if (saved_) EXPECT_EQ(machine_release(), ERROR_SUCCESS) << "the machine's keys could not be put back";
+        if (!saved_) return;
+        const LONG status = g_keep_saved ? machine_restore() : machine_release();
+        EXPECT_EQ(status, ERROR_SUCCESS) << "the machine's keys could not be put back";
     }
 
 private:
@@ -251,13 +293,83 @@ private:
 [[maybe_unused]] ::testing::Environment* const g_machine_guard =
     ::testing::AddGlobalTestEnvironment(new MachineGuard);
 
+// This process and every child it starts (the configurator above all) in
+// one job that ends them all when this process ends, however it ends: a
+// child left running would write HKLM after the copy was put back. The
+// handle stays open for the process's life; on a Windows older than 8 a
+// process already in a job cannot join another, and the run goes on.
+void join_job() {
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (job == nullptr) return;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+        !AssignProcessToJobObject(job, GetCurrentProcess())) {
+        std::printf("No job object (%lu): a child may outlive a killed run.\n", GetLastError());
+        CloseHandle(job);
+    }
+}
+
+// --save, --restore and --release: the copy taken, put back (and kept), and
+// given back for good around a whole run.
+int machine_command(const char* option) {
+    if (!machine_writable()) {
+        std::printf("%s: not elevated, HKLM cannot be written.\n", option);
+        return 2;
+    }
+    if (std::strcmp(option, "--save") == 0) {
+        const bool left = machine_copy_trusted();
+        const LONG status = machine_save();
+        if (status != ERROR_SUCCESS) {
+            std::printf("--save: the machine's keys could not be saved (error %ld); nothing was changed.\n", status);
+            return 1;
+        }
+        std::printf(left ? "--save: a copy left by a run that was killed was put back, and is kept.\n"
+                         : "--save: the machine's keys are saved.\n");
+        return 0;
+    }
+    if (std::strcmp(option, "--restore") == 0) {
+        const LONG status = machine_restore();
+        if (status != ERROR_SUCCESS) {
+            std::printf("--restore: the machine's keys could not be put back (error %ld).\n", status);
+            return 1;
+        }
+        std::printf("--restore: the machine's keys are as the copy has them; the copy is kept.\n");
+        return 0;
+    }
+    const LONG status = machine_release();
+    if (status != ERROR_SUCCESS) {
+        std::printf("--release: the machine's keys could not be put back (error %ld); the copy in "
+                    "HKLM\\%s is kept for the next run.\n",
+                    status, kSavedKey);
+        return 1;
+    }
+    std::printf("--release: the machine's keys are as they were, and the copy is gone.\n");
+    return 0;
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    join_job();
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--save") == 0 || std::strcmp(a, "--restore") == 0 || std::strcmp(a, "--release") == 0) {
+            return machine_command(a);
+        }
+        if (std::strcmp(a, "--place-sentinels") == 0) return place_sentinels();
+        if (std::strcmp(a, "--check-sentinels") == 0) return check_sentinels();
+        if (std::strcmp(a, "--keep-saved") == 0) g_keep_saved = true;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
 
 void VtlTest::SetUp() {
     ASSERT_NE(vtl_module(), nullptr) << "VTLSetup.dll not loaded";
     if (needs_machine()) {
         VTL_NEEDS_MACHINE();
-        delete_tree(kVendorKey);
+        delete_tree(kProductKey);
     }
     ASSERT_TRUE(boxhook_start());
 }
@@ -301,9 +413,53 @@ void make_file(const std::string& path) {
     CloseHandle(h);
 }
 
+std::wstring program_folder() {
+    wchar_t self[32768];
+    std::wstring path(self, GetModuleFileNameW(nullptr, self, 32768));
+    return path.erase(path.find_last_of(L'\\') + 1);
+}
+
 std::wstring widen(const std::string& text) {
     std::wstring wide(text.size() + 1, L'\0');
     const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
     wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
     return wide;
+}
+
+namespace {
+
+// Wine 8 answers GetProcessHandleCount with 0: the system's handle list,
+// which it keeps, is counted then.
+struct HandleEntry {
+    ULONG process;
+    BYTE type;
+    BYTE flags;
+    USHORT handle;
+    PVOID object;
+    ACCESS_MASK access;
+};
+using QuerySystemFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+
+}  // namespace
+
+long process_handle_count() {
+    DWORD count = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count != 0) return static_cast<long>(count);
+    const auto query = reinterpret_cast<QuerySystemFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    if (query == nullptr) return -1;
+    std::vector<BYTE> list(1 << 16);
+    constexpr ULONG kSystemHandleInformation = 16;
+    constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+    LONG status;
+    while ((status = query(kSystemHandleInformation, list.data(), static_cast<ULONG>(list.size()), nullptr)) ==
+           kInfoLengthMismatch) {
+        list.resize(list.size() * 2);
+    }
+    if (status != 0) return -1;
+    const ULONG entries = *reinterpret_cast<const ULONG*>(list.data());
+    const auto* entry = reinterpret_cast<const HandleEntry*>(list.data() + sizeof(ULONG_PTR));
+    long mine = 0;
+    for (ULONG i = 0; i < entries; ++i) mine += entry[i].process == GetCurrentProcessId() ? 1 : 0;
+    return mine;
 }

@@ -75,11 +75,16 @@ bool key_exists(const char* path);
 void put_prerequisites();
 void delete_prerequisites();
 
+// The test program's own folder, with its backslash: in UTF-16, since the
+// zip may be unpacked where the ANSI code page cannot spell the path.
+std::wstring program_folder();
+
 // A new empty file; and ANSI text as UTF-16, in the process's code page.
 void make_file(const std::string& path);
 std::wstring widen(const std::string& text);
 
-// Makes a key readable but not openable for full access, and back.
+// Makes a key readable but not openable for full access, and back to the
+// access list it had before (Windows' delete of a read-only key fails).
 void set_key_read_only(const char* path, bool read_only);
 
 // Points HKEY_LOCAL_MACHINE of this process (the DLL's calls included) at
@@ -94,9 +99,11 @@ struct ScratchMachine {
     bool active = false;
 };
 
-// Every test starts without the vendor key and ends with the machine's
-// shared keys as they were before the run (tools/machine), watches message
-// boxes on its own thread and checks it saw the ones it expected.
+// Every test starts without the product record and ends with the machine's
+// shared keys as they were before the run (tools/machine: by difference, so
+// no key the machine had is deleted by the restore), watches message boxes
+// on its own thread and checks it saw the ones it expected. Tests that need
+// no child process to see HKLM use a ScratchMachine instead.
 class VtlTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -110,3 +117,15 @@ protected:
 
 // A real, hidden top-level window of the test program.
 HWND test_window();
+
+// The handles this process holds (Wine 8 answers GetProcessHandleCount
+// with 0: its system handle list is counted then); -1 when neither tells.
+long process_handle_count();
+
+// The machine's own sentinels (tests/machine.sh places them with the
+// program's --place-sentinels, checks them with --check-sentinels): in each
+// shared key of each view this machine has, a subkey with a class name and
+// a volatile subkey below it. A key deleted and recreated loses both.
+// 0 when placed or found whole; otherwise 1, with what is wrong printed.
+int place_sentinels();
+int check_sentinels();

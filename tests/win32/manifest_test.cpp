@@ -8,15 +8,9 @@
 
 namespace {
 
-std::string folder_of_this_program() {
-    char self[MAX_PATH];
-    std::string path(self, GetModuleFileNameA(nullptr, self, sizeof self));
-    return path.erase(path.find_last_of('\\') + 1);
-}
-
 // The manifest Windows reads when it starts the program; empty when none.
-std::string manifest_of(const std::string& path) {
-    HMODULE image = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+std::string manifest_of(const std::wstring& path) {
+    HMODULE image = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (image == nullptr) return "";
     std::string text;
     HRSRC found = FindResourceA(image, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
@@ -38,8 +32,8 @@ TEST(Manifest, EveryProgramRunsAsInvokerOnEveryWindowsItNames) {
     for (const char* program : {"win32_tests.exe", "vtlhost.exe", "VTLDBConfig.exe", "boxwatcher.exe",
                                 "import_host_c.exe", "import_host_cpp.exe", "import_host_msvc.exe"}) {
         SCOPED_TRACE(program);
-        const std::string path = folder_of_this_program() + program;
-        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const std::wstring path = program_folder() + widen(program);
+        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
             ADD_FAILURE() << "not beside the test program";
             continue;
         }

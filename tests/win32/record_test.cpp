@@ -1,9 +1,27 @@
-// The record's exports against Wine's real registry.
+// The record's exports against Wine's real registry, in a scratch HKLM: no
+// child process reads it, and the vendor key's own fate (deleted when the
+// record was its last subkey) must not touch the machine's.
+#include <optional>
+
 #include "tests/win32/harness.h"
 
 namespace {
 
-using Record = VtlTest;
+class Record : public VtlTest {
+protected:
+    bool needs_machine() const override { return false; }
+    void SetUp() override {
+        VtlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        scratch_.emplace();
+        ASSERT_TRUE(scratch_->active);
+    }
+    void TearDown() override {
+        scratch_.reset();
+        VtlTest::TearDown();
+    }
+    std::optional<ScratchMachine> scratch_;
+};
 
 int set_product_info(const char* directory) {
     // The unread arguments hold values that are no valid pointers.

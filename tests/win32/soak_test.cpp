@@ -38,40 +38,6 @@ const OnEach<long long> kPrivateSlack{16 * 4096, 64 * 4096};
 
 // ---- what the process holds
 
-// Wine 8 answers GetProcessHandleCount with 0: the system's handle list,
-// which it keeps, is counted then.
-struct HandleEntry {
-    ULONG process;
-    BYTE type;
-    BYTE flags;
-    USHORT handle;
-    PVOID object;
-    ACCESS_MASK access;
-};
-using QuerySystemFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-
-long handle_count() {
-    DWORD count = 0;
-    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count != 0) return static_cast<long>(count);
-    const auto query = reinterpret_cast<QuerySystemFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-    if (query == nullptr) return -1;
-    std::vector<BYTE> list(1 << 16);
-    constexpr ULONG kSystemHandleInformation = 16;
-    constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
-    LONG status;
-    while ((status = query(kSystemHandleInformation, list.data(), static_cast<ULONG>(list.size()), nullptr)) ==
-           kInfoLengthMismatch) {
-        list.resize(list.size() * 2);
-    }
-    if (status != 0) return -1;
-    const ULONG entries = *reinterpret_cast<const ULONG*>(list.data());
-    const auto* entry = reinterpret_cast<const HandleEntry*>(list.data() + sizeof(ULONG_PTR));
-    long mine = 0;
-    for (ULONG i = 0; i < entries; ++i) mine += entry[i].process == GetCurrentProcessId() ? 1 : 0;
-    return mine;
-}
-
 // Committed private pages, summed over the address space: Wine leaves
 // PrivateUsage of GetProcessMemoryInfo at 0.
 long long private_bytes() {
@@ -98,7 +64,7 @@ struct Held {
 };
 
 Held held() {
-    Held now{handle_count(), private_bytes(), 0, 0};
+    Held now{process_handle_count(), private_bytes(), 0, 0};
     HANDLE heap = GetProcessHeap();
     if (!HeapLock(heap)) return Held{now.handles, now.private_bytes, -1, -1};
     PROCESS_HEAP_ENTRY entry{};
@@ -193,6 +159,8 @@ struct Case {
     // configurator); every other case runs against a scratch HKLM, so the
     // machine's own IIS, .NET and MDAC keys are never deleted.
     bool real_machine = false;
+    // Puts back what prepare changed that is not a value: an access list.
+    std::function<void()> undo = nullptr;
 };
 constexpr int kAnyError = -1;
 
@@ -227,10 +195,8 @@ protected:
         dir_ = temp_dir("Vantelio soak");
         empty_dir_ = temp_dir("Vantelio soak without configurator");
         for (const std::string& d : {dir_, empty_dir_}) CreateDirectoryA(d.c_str(), nullptr);
-        char self[MAX_PATH];
-        std::string bin(self, GetModuleFileNameA(nullptr, self, sizeof self));
-        bin.erase(bin.find_last_of('\\') + 1);
-        ASSERT_TRUE(CopyFileA((bin + "VTLDBConfig.exe").c_str(), (dir_ + "\\VTLDBConfig.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW((program_folder() + L"VTLDBConfig.exe").c_str(), widen(dir_ + "\\VTLDBConfig.exe").c_str(),
+                              FALSE));
         make_file(dir_ + "\\Web.config");
         ASSERT_TRUE(start_stand_in());
     }
@@ -262,9 +228,11 @@ protected:
             scratch_.emplace();
             if (!scratch_->active) return false;
         }
-        delete_tree(kVendorKey);
+        // The machine's own vendor key stays; the scratch one goes whole.
+        delete_tree(c.real_machine ? kProductKey : kVendorKey);
         c.prepare();
         const int result = c.call();
+        if (c.undo) c.undo();
         const std::vector<SeenBox> seen = boxes();
         const std::vector<Box> expected = c.boxes();
         bool ok = c.expected == kAnyError ? result != 0 : result == c.expected;
@@ -272,6 +240,16 @@ protected:
         for (size_t i = 0; ok && i < seen.size(); ++i) {
             ok = (expected[i].caption.empty() || seen[i].caption == expected[i].caption) &&
                  (expected[i].whole ? seen[i].text == expected[i].text : seen[i].text.rfind(expected[i].text, 0) == 0);
+        }
+        // Windows' delete needs DELETE on every key: one left read-only
+        // would fail every later round's clean-up there.
+        HKEY product = nullptr;
+        const LONG open = open_machine_key(kProductKey, KEY_ALL_ACCESS, &product);
+        if (product != nullptr) RegCloseKey(product);
+        if (open != ERROR_SUCCESS && open != ERROR_FILE_NOT_FOUND) {
+            ADD_FAILURE() << c.what << ", round " << round << ": the record's key is left without full access (" << open
+                          << ")";
+            ok = false;
         }
         if (!ok) {
             std::string shown;
@@ -338,7 +316,8 @@ std::vector<Export> Soak::exports() {
                  put_text(kProductKey, "VTL_Install_Path", "C:\\Old");
                  set_key_read_only(kProductKey, true);
              },
-             [=] { return call("SetProductInfo", {0, 0, 0, arg(dir.c_str()), 0}); }, 0, none},
+             [=] { return call("SetProductInfo", {0, 0, 0, arg(dir.c_str()), 0}); }, 0, none, false,
+             [] { set_key_read_only(kProductKey, false); }},
         }},
         {{
             {"VTLUnInstall: configurator reports success", uninstall_with(Launch::report_success, dir), uninstall,

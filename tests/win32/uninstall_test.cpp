@@ -96,10 +96,8 @@ protected:
         ASSERT_NE(GetTempPathA(sizeof temp, temp), 0u);
         dir_ = std::string(temp) + leaf();
         ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-        char self[MAX_PATH];
-        std::string bin(self, GetModuleFileNameA(nullptr, self, sizeof self));
-        bin.erase(bin.find_last_of('\\') + 1);
-        ASSERT_TRUE(CopyFileA((bin + "VTLDBConfig.exe").c_str(), path("VTLDBConfig.exe").c_str(), FALSE));
+        ASSERT_TRUE(
+            CopyFileW((program_folder() + L"VTLDBConfig.exe").c_str(), widen(path("VTLDBConfig.exe")).c_str(), FALSE));
 
         g_launch = SeenLaunch{};
         g_com = SeenCom{};
@@ -188,7 +186,9 @@ TEST_F(Uninstall, SuccessDeletesTheReadOnlyMarkerAndTheRecord) {
     expect_launch_record(test_window(), expected_parameters(test_window()));
     EXPECT_EQ(received(), expected_parameters(test_window()));
     EXPECT_FALSE(exists(path("DbConfigure")));
-    EXPECT_FALSE(key_exists(kVendorKey));
+    // The record; that an empty vendor key goes with it is Record's (the
+    // machine may hold other products there).
+    EXPECT_FALSE(key_exists(kProductKey));
     EXPECT_TRUE(boxes().empty());
 }
 
@@ -251,7 +251,7 @@ TEST_F(Uninstall, ModuleThatCannotBeLoadedIsALaunchFailureThatTouchesNothing) {
         EXPECT_EQ(read_value(kProductKey, "VTL_Install_Path"), dir_ + "\\");
         EXPECT_EQ(read_value(kProductKey, "VTL_Install_Result"), "1");
         EXPECT_TRUE(exists(path("DbConfigure")));
-        delete_tree(kVendorKey);
+        delete_tree(kProductKey);
     }
 }
 
@@ -339,7 +339,9 @@ TEST_F(CodePage932, TheTrailByteOfTheLastCharacterIsNoBackslash) {
     EXPECT_EQ(g_launch.file, dir_ + "\\VTLDBConfig.exe");
     EXPECT_EQ(received(), expected_parameters(nullptr));
     EXPECT_FALSE(exists(path("DbConfigure")));
-    EXPECT_FALSE(key_exists(kVendorKey));
+    // The record; that an empty vendor key goes with it is Record's (the
+    // machine may hold other products there).
+    EXPECT_FALSE(key_exists(kProductKey));
     EXPECT_TRUE(boxes().empty());
 }
 

@@ -4,6 +4,8 @@
 // 32-bit Windows (or prefix) there is one view, and these rows are skipped.
 #include "tests/win32/harness.h"
 
+#include <cstring>
+
 namespace {
 
 bool under_wow64() {
@@ -15,33 +17,56 @@ LONG open_64(const char* path, REGSAM access, HKEY* key) {
     return RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, access | KEY_WOW64_64KEY, key);
 }
 
+// The 64-bit view of the redirected keys is among the saved ones
+// (tools/machine): what a test writes there goes again after it.
 class Wow64 : public VtlTest {
 protected:
     void SetUp() override {
         VtlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         if (!under_wow64()) GTEST_SKIP() << "a 32-bit Windows has one registry view";
-        // The machine's own 64-bit vendor key is not among the saved ones.
-        HKEY key = nullptr;
-        if (open_64(kVendorKey, KEY_READ, &key) == ERROR_SUCCESS) {
-            RegCloseKey(key);
-            GTEST_SKIP() << "the 64-bit view has a Software\\Tavrosen of its own, left alone";
-        }
-        owns_64_ = true;
     }
-    void TearDown() override {
-        if (owns_64_) {
-            HKEY vendor = nullptr;
-            if (open_64(kVendorKey, KEY_ALL_ACCESS, &vendor) == ERROR_SUCCESS) {
-                RegDeleteTreeA(vendor, nullptr);
-                RegCloseKey(vendor);
-                RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kVendorKey, KEY_WOW64_64KEY, 0);
-            }
-        }
-        VtlTest::TearDown();
-    }
-    bool owns_64_ = false;
 };
+
+void put_64(const char* path, const char* name, const char* text) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS)
+        << path;
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), static_cast<DWORD>(std::strlen(text) + 1));
+    RegCloseKey(key);
+}
+
+TEST_F(Wow64, APrerequisiteOnlyInThe64BitViewCannotBeFound) {
+    // A 64-bit .NET or MDAC setup writes its key where the 32-bit DLL never
+    // reads: the machine lacks it as far as the installer can tell.
+    struct Row {
+        const char* key;
+        const char* name;
+        const char* data;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"Software\\Microsoft\\.NETFramework\\policy\\v2.0", "50727", "50727-50727",
+         "Microsoft.NET Framework 2.0 cannot be found. Please install first!"},
+        {"Software\\Microsoft\\DataAccess", "FullInstallVer", "2.81.1117.0",
+         "MDAC 2.6 or later cannot be found. Please install first!"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        put_prerequisites();
+        // The 32-bit view loses the value only: no key the machine had goes.
+        HKEY key = nullptr;
+        ASSERT_EQ(open_machine_key(row.key, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+        EXPECT_EQ(RegDeleteValueA(key, row.name), ERROR_SUCCESS);
+        RegCloseKey(key);
+        put_64(row.key, row.name, row.data);
+        EXPECT_EQ(call_export("CheckEnvironment", {0, 0, 0, 0, 0}).result, 0);
+        expect_one_box(row.message, nullptr);
+        ASSERT_EQ(machine_restore(), ERROR_SUCCESS);
+    }
+}
 
 TEST_F(Wow64, RecordIsInThe32BitViewAndAVersionWrittenThrough64BitsIsUnreadable) {
     put_prerequisites();
