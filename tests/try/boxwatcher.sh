@@ -73,6 +73,5 @@ while IFS= read -r row; do
         echo x >>"$work/failed"
     fi
 done
-WINEPREFIX=$VTL_WINEPREFIX wineserver -k 2>/dev/null || true
 [ ! -f "$work/failed" ] || exit 1
 echo "boxwatcher: every case as expected"

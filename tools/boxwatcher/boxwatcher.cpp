@@ -171,6 +171,7 @@ struct State {
     const Options* options;
     const std::set<DWORD>* processes;  // null: any process
     std::set<HWND> seen;               // boxes logged (answered, or left open)
+    std::set<HWND> hosts;              // windows once seen holding a page
     std::map<HWND, std::pair<std::string, ULONGLONG>> page_since;  // default button, since when
     std::map<HWND, ULONGLONG> page_pressed;
     unsigned shots = 0;
@@ -206,9 +207,14 @@ bool is_class(HWND h, const char* name) {
 // A message box: a dialog of the box class, shown, holding no page of its
 // own. An installer's own window holds its page as a child dialog, and its
 // branding text would read as a box's: never a box (an IDOK there would
-// press Next). NSIS's main window is a #32770 too.
-bool is_box(HWND h) {
-    return is_class(h, "#32770") && IsWindowVisible(h) && FindWindowExA(h, nullptr, "#32770", nullptr) == nullptr;
+// press Next). NSIS's main window is a #32770 too, and between destroying
+// its last page and itself it holds none: a window once seen holding a page
+// stays an installer's window.
+bool is_box(State& state, HWND h) {
+    if (!is_class(h, "#32770") || !IsWindowVisible(h) || state.hosts.count(h) != 0) return false;
+    if (FindWindowExA(h, nullptr, "#32770", nullptr) == nullptr) return true;
+    state.hosts.insert(h);
+    return false;
 }
 
 std::string describe(HWND box) {
@@ -317,7 +323,7 @@ BOOL CALLBACK on_window(HWND h, LPARAM param) {
     auto* round = reinterpret_cast<Round*>(param);
     State& state = *round->state;
     if (!in_run(state, h)) return TRUE;
-    if (is_box(h)) {
+    if (is_box(state, h)) {
         if (round->answer) {
             on_box(state, h);
         } else if (!window_text(h).empty()) {
@@ -494,7 +500,7 @@ int main() {
 
     std::set<DWORD> processes = {pi.dwProcessId};
     std::map<DWORD, HANDLE> handles;  // opened as each process joins, for its exit code
-    State state{&options, in_job ? &processes : nullptr, {}, {}, {}, 0};
+    State state{&options, in_job ? &processes : nullptr, {}, {}, {}, {}, 0};
     DWORD last_code = STILL_ACTIVE;
     bool done = false;
     int code_out = 0;
