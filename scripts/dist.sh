@@ -24,7 +24,7 @@ name=VTLSetup-$version
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2>/dev/null || true)}
 [ -n "$epoch" ] || fail "not a git checkout: set SOURCE_DATE_EPOCH"
 
-for f in nsis/VTLSetup.nsh inno/VTLSetup.iss msi/VTLSetup.wxs include/VTLSetup.h include/VTLSilent.h dist/README.md; do
+for f in nsis/VTLSetup.nsh inno/VTLSetup.iss msi/VTLSetup.wxs msi/wixl-fixups.sh include/VTLSetup.h include/VTLSilent.h dist/README.md; do
     [ -f "$src/$f" ] || fail "missing $f"
 done
 built=$(grep -v '^#' "$src/dist/built-files")
@@ -47,7 +47,7 @@ done
 cp "$src/include/VTLSetup.h" "$src/include/VTLSilent.h" "$root/include/"
 cp "$src/nsis/VTLSetup.nsh" "$root/nsis/"
 cp "$src/inno/VTLSetup.iss" "$root/inno/"
-cp "$src/msi/VTLSetup.wxs" "$root/msi/"
+cp "$src/msi/VTLSetup.wxs" "$src/msi/wixl-fixups.sh" "$root/msi/"
 cp "$src/dist/README.md" "$root/"
 echo "$examples" | while IFS= read -r f; do
     mkdir -p "$root/$(dirname "$f")"
@@ -78,7 +78,7 @@ sed 's/$/\r/' "$src/dist/run-tests.cmd" > "$tests/run-tests.cmd"
 # What a clone and its umask must not decide: modes and times.
 find "$stage" -type d -exec chmod 755 {} +
 find "$stage" -type f -exec chmod 644 {} +
-# The one script an author runs as it is: examples/msi/build.sh.
+# The scripts an author runs as they are: examples/msi/build.sh and msi/wixl-fixups.sh.
 find "$stage" -type f -name '*.sh' -exec chmod 755 {} +
 for folder in "$root" "$tests"; do
     (cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | while IFS= read -r f; do sha256sum "$f"; done) \
