@@ -102,7 +102,7 @@ outcome() { mkdir -p "$unix_dir" && printf 'outcome=%s\r\n' "$1" > "$unix_dir/VT
 reinstall() {
     (cd "$work/release/examples/msi" && wine_run msiexec /i Vantelio.msi /qn WEB_ACCOUNT=Users) >/dev/null 2>&1 || true
 }
-received() { echo "configurator received: $(cat "$unix_dir/VTLDBConfig.received")"; }
+received() { echo "configurator received: $(cat "$unix_dir/VTLDBConfig.received" 2>/dev/null || echo none)"; }
 
 # Built in the release layout, as an author builds it; the older build of
 # the same package (3.3.3) for the major upgrade.
@@ -279,8 +279,9 @@ prerequisites
     # The older version stays whole: its record, its database (the
     # configurator is never asked to uninstall). Wine's msiexec removes the
     # older product in a process of its own before this install and does
-    # not bring it back: its files and its entry are gone here, where
-    # Windows, removing it inside the transaction, restores them.
+    # not bring it back: its files, its entry and the VTL_Version its
+    # component wrote are gone here, where Windows, removing it inside the
+    # transaction, restores them.
     echo "== upgrade from 3.3.3 failing after VTLConfigure"
     run /i Vantelio-3.3.3.msi /qn WEB_ACCOUNT=Users
     run /i Vantelio-fails-after-configure.msi /qn WEB_ACCOUNT=Users
@@ -291,8 +292,10 @@ prerequisites
     # The record is written again, so the uninstall can be run again: after
     # the reinstall Wine needs (it forgets the product), it reaches the
     # configurator once more.
+    # An uninstall runs the package it was installed from (its cached copy):
+    # the one with LaterFailure is installed.
     echo "== uninstall failing after VTLUnInstall"
-    run /i Vantelio.msi /qn WEB_ACCOUNT=Users
+    run /i Vantelio-fails-after-uninstall.msi /qn WEB_ACCOUNT=Users
     run /x Vantelio-fails-after-uninstall.msi /qn
     received
     reinstall
