@@ -251,6 +251,15 @@ prerequisites
     cleanup
     prerequisites
 
+    # A record written by another installer, naming a folder the
+    # configurator would take apart: refused before it is started.
+    echo "== uninstall, the recorded folder holding the configurator's separator"
+    run /i Vantelio.msi /qn WEB_ACCOUNT=Users
+    reg_set "$key" VTL_Install_Path 'C:\Sites\a;;b'
+    run /x Vantelio.msi /qn
+    cleanup
+    prerequisites
+
     # Each refuses out of its mode and the export does not run: no record,
     # no configurator.
     echo "== install, the deferred actions immediate"
