@@ -35,10 +35,16 @@ upgrade_keys='HKLM\Software\Classes\Installer\UpgradeCodes'
 # so that later uninstalls would keep the files: those keys go too (in
 # whichever view this prefix's msiexec wrote them).
 cleanup() {
+    # Saved before an uninstall here can touch them.
+    keep_machine
     for package in "$work/release/examples/msi/"*.msi; do
         [ -f "$package" ] || continue
         (cd "$(dirname "$package")" && wine_run msiexec /x "$(basename "$package")" /qn UPGRADINGPRODUCTCODE=cleanup) \
             >/dev/null 2>&1 || true
+    done
+    # A product of an earlier build (a run that was killed) by its code.
+    for code in $(product_codes); do
+        wine_run msiexec /x "$code" /qn UPGRADINGPRODUCTCODE=cleanup >/dev/null 2>&1 || true
     done
     for view in 32 64; do
         for guid in $(sed -n 's/.*Guid="\([^"]*\)".*/\1/p' "$top/examples/msi/Vantelio.wxs" "$top/msi/VTLSetup.wxs"); do
@@ -48,18 +54,18 @@ cleanup() {
         wine_run reg delete "$upgrade_keys\\$(packed "$upgrade_code")" /f /reg:$view >/dev/null 2>&1 || true
     done
     drop_machine
-    reg_drop "$debug_key"
     rm -rf "$drive_c/$pf32/Tavrosen"
 }
 
 # The entries Programs and Features lists for the product, from both views
-# (Windows Installer writes them in the system's own).
-entries() {
+# (Windows Installer writes them in the system's own), by their keys' names.
+product_codes() {
     for view in 32 64; do
         wine_run reg query "$uninstall_key" /s /reg:$view 2>/dev/null | tr -d '\r' |
             awk '/^HKEY/ { k = $0 } /DisplayName.*REG_SZ.*Tavrosen Vantelio/ { n = split(k, p, "\\"); print p[n] }'
-    done | LC_ALL=C sort -u | wc -l
+    done | LC_ALL=C sort -u
 }
+entries() { product_codes | wc -l; }
 
 # One run of msiexec: its exit code in full (the Unix status keeps 8 bits),
 # what the custom actions logged, the boxes called, then the machine.
@@ -170,6 +176,10 @@ fi
 cleanup
 rm -rf "$drive_c/Ｖantelio"
 at_exit cleanup
+# Set once for the whole script (a cleanup between runs leaves it, or every
+# later run would trace every call), put back as it was at the end.
+keep_key "$debug_key"
+at_exit 'reg_drop "$debug_key"'
 wine_run reg add "$debug_key" /v RelayInclude /f /reg:32 /d \
     'user32.MessageBoxA;user32.MessageBoxW;user32.MessageBoxExA;user32.MessageBoxExW;user32.MessageBoxIndirectA;user32.MessageBoxIndirectW' \
     >/dev/null 2>&1
