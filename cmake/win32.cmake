@@ -198,8 +198,6 @@ if(MAKENSIS)
         ${PROJECT_BINARY_DIR}/nsis@WOW@/example PROPERTIES TIMEOUT 600)
 endif()
 
-# Windows Installer as the host: the worked MSI under Wine's msiexec, when
-# wixl and msibuild are there (make test installs them).
 # VTLSetupCA.dll's Win32 code in a test program: the configurator's handles
 # and the directory conversion under code page 932.
 set(CA_TEST_SOURCES ${CA_BINDING_SOURCES})
@@ -213,6 +211,8 @@ target_link_libraries(msi_actions_test PRIVATE msi)
 vtl_wine_test(NAME msi_actions COMMAND sh ${PROJECT_SOURCE_DIR}/tests/msi/actions.sh $<TARGET_FILE:msi_actions_test>
     $<TARGET_FILE:VTLDBConfig> ${PROJECT_BINARY_DIR}/msi_actions@WOW@ PROPERTIES TIMEOUT 300)
 
+# Windows Installer as the host: the worked MSI under Wine's msiexec, when
+# wixl and msibuild are there (make test installs them).
 find_program(WIXL wixl)
 find_program(MSIBUILD msibuild)
 if(WIXL AND MSIBUILD)
