@@ -76,6 +76,26 @@ char16_t* split_action_data(char16_t* data) {
     return nullptr;
 }
 
+bool holds_field_separator(const char16_t* text) {
+    for (const char16_t* p = text; *p != 0; ++p) {
+        if (p[0] == u';' && p[1] == u';') return true;
+    }
+    return false;
+}
+
+bool holds_field_separator(const char* text) {
+    for (const char* p = text; *p != 0; ++p) {
+        if (p[0] == ';' && p[1] == ';') return true;
+    }
+    return false;
+}
+
+bool is_full_path(const char16_t* path) {
+    const bool letter = (path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z');
+    if (letter) return path[1] == u':' && path[2] == u'\\';
+    return path[0] == u'\\' && path[1] == u'\\' && path[2] != 0 && path[2] != u'\\';
+}
+
 void trim_directory(char16_t* path) {
     std::size_t n = 0;
     while (path[n] != 0) ++n;

@@ -25,9 +25,18 @@ char* formatted_literal(const char* text);
 // returned. Null when there is no '|'.
 char16_t* split_action_data(char16_t* data);
 
+// Whether the path names its drive or server: "X:\..." or "\\server\...".
+bool is_full_path(const char16_t* path);
+
 // A directory as the record holds it: without trailing backslashes, but a
 // drive's root keeps its own ("C:\"). Windows Installer ends every
 // directory with one.
 void trim_directory(char16_t* path);
+
+// Whether the text holds ";;", the field separator of the configurator's
+// parameters: a folder holding it would reach the configurator as two
+// fields. (No trail byte of a double-byte code page is a ';'.)
+bool holds_field_separator(const char16_t* text);
+bool holds_field_separator(const char* text);
 
 }  // namespace vtl

@@ -24,8 +24,8 @@ name=VTLSetup-$version
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2>/dev/null || true)}
 [ -n "$epoch" ] || fail "not a git checkout: set SOURCE_DATE_EPOCH"
 
-for f in nsis/VTLSetup.nsh inno/VTLSetup.iss msi/VTLSetup.wxs include/VTLSetup.h include/VTLSilent.h dist/README.md \
-    tools/vtl-try; do
+for f in nsis/VTLSetup.nsh inno/VTLSetup.iss msi/VTLSetup.wxs msi/wixl-fixups.sh include/VTLSetup.h include/VTLSilent.h \
+    dist/README.md tools/vtl-try; do
     [ -f "$src/$f" ] || fail "missing $f"
 done
 built=$(grep -v '^#' "$src/dist/built-files")
@@ -48,7 +48,7 @@ done
 cp "$src/include/VTLSetup.h" "$src/include/VTLSilent.h" "$root/include/"
 cp "$src/nsis/VTLSetup.nsh" "$root/nsis/"
 cp "$src/inno/VTLSetup.iss" "$root/inno/"
-cp "$src/msi/VTLSetup.wxs" "$root/msi/"
+cp "$src/msi/VTLSetup.wxs" "$src/msi/wixl-fixups.sh" "$root/msi/"
 cp "$src/dist/README.md" "$root/"
 # vtl-try and its shell functions, beside the helpers it drives.
 mkdir -p "$root/tools/vtl-try.d"
@@ -85,8 +85,8 @@ sed 's/$/\r/' "$src/dist/tests-README.txt" > "$tests/README.txt"
 # What a clone and its umask must not decide: modes and times.
 find "$stage" -type d -exec chmod 755 {} +
 find "$stage" -type f -exec chmod 644 {} +
-# The scripts an author runs as they are: examples/msi/build.sh and
-# tools/vtl-try (its function files are only sourced).
+# The scripts an author runs as they are: examples/msi/build.sh,
+# msi/wixl-fixups.sh and tools/vtl-try (its function files are only sourced).
 find "$stage" -type f -name '*.sh' ! -path '*/vtl-try.d/*' -exec chmod 755 {} +
 chmod 755 "$root/tools/vtl-try"
 for folder in "$root" "$tests"; do

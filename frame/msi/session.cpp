@@ -1,5 +1,7 @@
 #include "frame/msi/session.h"
 
+#include "frame/msi/configurator_log.h"
+
 #include "actions/session_text.h"
 #include "frame/platform.h"
 #include "frame/services.h"
@@ -13,6 +15,8 @@ namespace {
 // to its end: the message service has no other way to reach the session.
 MSIHANDLE g_install = 0;
 const char* g_step = "";
+// When the configurator of this action was started (GetTickCount).
+DWORD g_started = 0;
 
 // Field 0 is formatted text: the line goes in as a literal of itself.
 void process_message(INSTALLMESSAGE kind, const char* text) {
@@ -104,26 +108,84 @@ bool session_in_mode(MSIRUNMODE mode, UINT* failure) {
     return false;
 }
 
-char16_t* session_action_data(UINT* failure) {
-    if (!session_in_mode(MSIRUNMODE_SCHEDULED, failure)) return nullptr;
-    static const wchar_t kName[] = L"CustomActionData";
+namespace {
+
+// A property's whole value: sized first, then read. Null with the status
+// when it cannot be read; "" when it is not set.
+wchar_t* read_property(const wchar_t* name, UINT* status) {
     wchar_t empty[1] = {0};
     DWORD size = 0;
-    UINT status = MsiGetPropertyW(g_install, kName, empty, &size);
-    if (status == ERROR_MORE_DATA || status == ERROR_SUCCESS) {
-        ++size;  // the terminator
-        auto* data = static_cast<wchar_t*>(mem_alloc(size * sizeof(wchar_t)));
-        if (data == nullptr) {
-            status = ERROR_NOT_ENOUGH_MEMORY;
-        } else {
-            status = MsiGetPropertyW(g_install, kName, data, &size);
-            if (status == ERROR_SUCCESS && data[0] != 0) return reinterpret_cast<char16_t*>(data);
-            if (status == ERROR_SUCCESS) status = ERROR_INVALID_DATA;  // nothing was handed over
-            mem_free(data);
-        }
+    *status = MsiGetPropertyW(g_install, name, empty, &size);
+    if (*status != ERROR_MORE_DATA && *status != ERROR_SUCCESS) return nullptr;
+    ++size;  // the terminator
+    auto* value = static_cast<wchar_t*>(mem_alloc(size * sizeof(wchar_t)));
+    if (value == nullptr) {
+        *status = ERROR_NOT_ENOUGH_MEMORY;
+        return nullptr;
+    }
+    *status = MsiGetPropertyW(g_install, name, value, &size);
+    if (*status == ERROR_SUCCESS) return value;
+    mem_free(value);
+    return nullptr;
+}
+
+}  // namespace
+
+char16_t* session_action_data_in(MSIRUNMODE mode, UINT* failure) {
+    if (!session_in_mode(mode, failure)) return nullptr;
+    UINT status = ERROR_SUCCESS;
+    wchar_t* data = read_property(L"CustomActionData", &status);
+    if (data != nullptr && data[0] != 0) return reinterpret_cast<char16_t*>(data);
+    if (data != nullptr) {
+        mem_free(data);
+        status = ERROR_INVALID_DATA;  // nothing was handed over
     }
     *failure = session_refuse("could not read its CustomActionData", status);
     return nullptr;
+}
+
+char16_t* session_action_data(UINT* failure) { return session_action_data_in(MSIRUNMODE_SCHEDULED, failure); }
+
+char16_t* session_property(const wchar_t* name, UINT* failure) {
+    UINT status = ERROR_SUCCESS;
+    wchar_t* value = read_property(name, &status);
+    if (value == nullptr) *failure = session_refuse("could not read a property", status);
+    return reinterpret_cast<char16_t*>(value);
+}
+
+void configurator_starts(const char* program, const char* parameters) {
+    const DWORD error = GetLastError();
+    const char* parts[] = {"VTLSetup: ", g_step, " starts VTLDBConfig.exe: \"", program, "\" ", parameters};
+    char* line = text_join(parts, sizeof parts / sizeof parts[0]);
+    if (line != nullptr) {
+        session_log(line);
+        text_release(line);
+    }
+    g_started = GetTickCount();
+    SetLastError(error);
+}
+
+void configurator_ended(HANDLE process) {
+    const DWORD error = GetLastError();
+    const DWORD elapsed = GetTickCount() - g_started;
+    DWORD code = 0;
+    char number[kDecimalCapacity];
+    char milliseconds[kDecimalCapacity];
+    if (GetExitCodeProcess(process, &code) != FALSE) {
+        decimal_text(as_signed(code), number);
+    } else {
+        const char unknown[] = "unknown";
+        for (std::size_t i = 0; i < sizeof unknown; ++i) number[i] = unknown[i];
+    }
+    decimal_text(static_cast<long>(elapsed & 0x7FFFFFFF), milliseconds);
+    const char* parts[] = {"VTLSetup: ", g_step, ": VTLDBConfig.exe ended with exit code ", number, " after ",
+                           milliseconds, " ms"};
+    char* line = text_join(parts, sizeof parts / sizeof parts[0]);
+    if (line != nullptr) {
+        session_log(line);
+        text_release(line);
+    }
+    SetLastError(error);
 }
 
 char16_t* session_action_directory(UINT* failure) {

@@ -34,6 +34,13 @@ void session_log(const char* text);
 // result is in *failure.
 char16_t* session_action_data(UINT* failure);
 
+// The same for an action written for another mode (MSIRUNMODE_ROLLBACK).
+char16_t* session_action_data_in(MSIRUNMODE mode, UINT* failure);
+
+// An immediate action's property, empty when it is not set. On the heap
+// (mem_free); null after a logged refusal, whose result is in *failure.
+char16_t* session_property(const wchar_t* name, UINT* failure);
+
 // A deferred action's CustomActionData as one directory, read as above and
 // trimmed (trim_directory). On the heap (mem_free); null after a logged
 // refusal, whose result is in *failure.

@@ -7,6 +7,9 @@
 
 #include "frame/platform.h"
 #include "frame/text.h"
+#ifdef VTL_SHELL_NO_UI
+#include "frame/msi/configurator_log.h"
+#endif
 
 namespace vtl {
 
@@ -72,6 +75,9 @@ bool shell_execute(const ShellBinding& shell, ShellLaunch* launch) {
     info.lpParameters = launch->parameters;
     info.lpDirectory = launch->directory;
     info.nShow = launch->show;
+#ifdef VTL_SHELL_NO_UI
+    configurator_starts(launch->file, launch->parameters);
+#endif
     const BOOL ok = reinterpret_cast<decltype(&ShellExecuteExA)>(shell.execute)(&info);
     launch->inst_app = reinterpret_cast<INT_PTR>(info.hInstApp);
     launch->process = reinterpret_cast<Process>(info.hProcess);
@@ -79,7 +85,15 @@ bool shell_execute(const ShellBinding& shell, ShellLaunch* launch) {
 }
 
 unsigned long wait_for_process(Process process, unsigned long timeout) {
+#ifdef VTL_SHELL_NO_UI
+    // VTLSetupCA.dll logs how the configurator ended; a failed wait is
+    // told by the library's own message.
+    const DWORD waited = WaitForSingleObject(as_handle(process), timeout);
+    if (waited != WAIT_FAILED) configurator_ended(as_handle(process));
+    return waited;
+#else
     return WaitForSingleObject(as_handle(process), timeout);
+#endif
 }
 
 void close_process(Process process) { CloseHandle(as_handle(process)); }

@@ -35,10 +35,16 @@ upgrade_keys='HKLM\Software\Classes\Installer\UpgradeCodes'
 # so that later uninstalls would keep the files: those keys go too (in
 # whichever view this prefix's msiexec wrote them).
 cleanup() {
+    # Saved before an uninstall here can touch them.
+    keep_machine
     for package in "$work/release/examples/msi/"*.msi; do
         [ -f "$package" ] || continue
         (cd "$(dirname "$package")" && wine_run msiexec /x "$(basename "$package")" /qn UPGRADINGPRODUCTCODE=cleanup) \
             >/dev/null 2>&1 || true
+    done
+    # A product of an earlier build (a run that was killed) by its code.
+    for code in $(product_codes); do
+        wine_run msiexec /x "$code" /qn UPGRADINGPRODUCTCODE=cleanup >/dev/null 2>&1 || true
     done
     for view in 32 64; do
         for guid in $(sed -n 's/.*Guid="\([^"]*\)".*/\1/p' "$top/examples/msi/Vantelio.wxs" "$top/msi/VTLSetup.wxs"); do
@@ -48,18 +54,18 @@ cleanup() {
         wine_run reg delete "$upgrade_keys\\$(packed "$upgrade_code")" /f /reg:$view >/dev/null 2>&1 || true
     done
     drop_machine
-    reg_drop "$debug_key"
     rm -rf "$drive_c/$pf32/Tavrosen"
 }
 
 # The entries Programs and Features lists for the product, from both views
-# (Windows Installer writes them in the system's own).
-entries() {
+# (Windows Installer writes them in the system's own), by their keys' names.
+product_codes() {
     for view in 32 64; do
         wine_run reg query "$uninstall_key" /s /reg:$view 2>/dev/null | tr -d '\r' |
             awk '/^HKEY/ { k = $0 } /DisplayName.*REG_SZ.*Tavrosen Vantelio/ { n = split(k, p, "\\"); print p[n] }'
-    done | LC_ALL=C sort -u | wc -l
+    done | LC_ALL=C sort -u
 }
+entries() { product_codes | wc -l; }
 
 # One run of msiexec: its exit code in full (the Unix status keeps 8 bits),
 # what the custom actions logged, the boxes called, then the machine.
@@ -69,7 +75,9 @@ run() {
         wine_run cmd /c "msiexec $* /l*v $(winpath "$work/msi.log") & echo exit=%ERRORLEVEL%" 2>"$work/relay.txt") |
         tr -d '\r' | grep '^exit=' || echo "exit: none (time-out)"
     # The log is the session's: ANSI text here, each line ending in CR LF.
-    tr -d '\r' < "$work/msi.log" | grep -a -e '^VTLSetup: ' -e '^A newer version' -e '^Property(S): VTL_INSTALLED = ' || true
+    # How long a configurator ran varies from run to run.
+    tr -d '\r' < "$work/msi.log" | grep -a -e '^VTLSetup: ' -e 'version of Tavrosen Vantelio is already installed' \
+        -e '^Property(S): VTL_INSTALLED = ' | sed 's/ after [0-9]* ms$/ after N ms/' || true
     boxes
     state
 }
@@ -100,13 +108,13 @@ outcome() { mkdir -p "$unix_dir" && printf 'outcome=%s\r\n' "$1" > "$unix_dir/VT
 reinstall() {
     (cd "$work/release/examples/msi" && wine_run msiexec /i Vantelio.msi /qn WEB_ACCOUNT=Users) >/dev/null 2>&1 || true
 }
-received() { echo "configurator received: $(cat "$unix_dir/VTLDBConfig.received")"; }
+received() { echo "configurator received: $(cat "$unix_dir/VTLDBConfig.received" 2>/dev/null || echo none)"; }
 
 # Built in the release layout, as an author builds it; the older build of
 # the same package (3.3.3) for the major upgrade.
 rm -rf "$work"
 mkdir -p "$work/release/msi" "$work/release/tools"
-cp "$bin/VTLSetupCA.dll" "$top/msi/VTLSetup.wxs" "$work/release/msi/"
+cp "$bin/VTLSetupCA.dll" "$top/msi/VTLSetup.wxs" "$top/msi/wixl-fixups.sh" "$work/release/msi/"
 cp "$bin/VTLDBConfig.exe" "$work/release/tools/"
 cp -R "$top/examples" "$work/release/"
 rm -f "$work/release/examples/msi/"*.msi
@@ -116,9 +124,48 @@ VERSION=3.3.3 OUT="$work/release/examples/msi/Vantelio-3.3.3.msi" sh "$work/rele
 OUT="$work/release/examples/msi/Vantelio-again.msi" sh "$work/release/examples/msi/build.sh" \
     >/dev/null 2>>"$work/wixl.txt" || { cat "$work/wixl.txt"; exit 1; }
 
-cp "$work/release/examples/msi/Vantelio.msi" "$work/release/examples/msi/Vantelio-immediate.msi"
-msibuild "$work/release/examples/msi/Vantelio-immediate.msi" \
-    -q "UPDATE CustomAction SET Type=2113 WHERE Type=3393"
+msi=$work/release/examples/msi
+# variant NAME QUERY...: a copy of Vantelio.msi (same product) with the
+# queries applied, as a test's fault or failure.
+variant() {
+    name=$1
+    shift
+    cp "$msi/Vantelio.msi" "$msi/$name.msi"
+    for query in "$@"; do msibuild "$msi/$name.msi" -q "$query"; done
+}
+variant Vantelio-immediate "UPDATE CustomAction SET Type=2113 WHERE Type=3393"
+# The deferred actions sequenced as immediate ones (return ignored, so that
+# each is reached): each refuses, and nothing is recorded or configured.
+variant Vantelio-deferred-immediate "UPDATE CustomAction SET Type=65 WHERE Type=3073"
+# No CustomActionData for VTLSetProductInfo: its set-property row is gone.
+variant Vantelio-no-data "DELETE FROM InstallExecuteSequence WHERE Action='VTLSetProductInfo.Data'"
+# One more deferred action, LaterFailure, that always fails, standing for
+# any later failure (a file in use, a full disk): VTLSetDirAccess's entry,
+# which refuses without CustomActionData.
+later_failure() {
+    variant "$1" "INSERT INTO CustomAction (Action, Type, Source, Target) VALUES ('LaterFailure', 3073, 'VTLSetupCA', 'VTLSetDirAccess')" \
+        "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('LaterFailure', '$2', $3)"
+}
+later_failure Vantelio-fails-after-configure 'NOT Installed' 5018
+later_failure Vantelio-fails-after-uninstall 'REMOVE="ALL"' 1511
+# INSTALLDIR emptied after the folders are resolved, as an author's own
+# action might: msiexec's INSTALLDIR= leaves the default folder.
+variant Vantelio-no-installdir "INSERT INTO CustomAction (Action, Type, Source, Target) VALUES ('ClearInstallDir', 51, 'INSTALLDIR', '')" \
+    "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('ClearInstallDir', '', 1025)"
+
+# The fix-ups on wixl's own output: one run as build.sh makes it, then on
+# packages a fix-up's rows are missing from.
+(cd "$msi" && wixl -a x86 -o "$work/raw.msi" -I ../../msi -D Version=3.3.4 -D Release=../.. \
+    -D VTLSetupCA=../../msi/VTLSetupCA.dll Vantelio.wxs 2>/dev/null)
+fixups() {
+    cp "$work/raw.msi" "$work/fixed.msi"
+    for query in "$@"; do msibuild "$work/fixed.msi" -q "$query"; done
+    {
+        status=0
+        sh "$work/release/msi/wixl-fixups.sh" "$work/fixed.msi" 2>&1 || status=$?
+        echo "fix-ups exit=$status"
+    } | sed "s|$work/||g"
+}
 
 # A custom action that called MessageBox itself would need user32.
 if i686-w64-mingw32-objdump -p "$bin/VTLSetupCA.dll" | grep -qi 'DLL Name: user32'; then
@@ -129,6 +176,10 @@ fi
 cleanup
 rm -rf "$drive_c/Ｖantelio"
 at_exit cleanup
+# Set once for the whole script (a cleanup between runs leaves it, or every
+# later run would trace every call), put back as it was at the end.
+keep_key "$debug_key"
+at_exit 'reg_drop "$debug_key"'
 wine_run reg add "$debug_key" /v RelayInclude /f /reg:32 /d \
     'user32.MessageBoxA;user32.MessageBoxW;user32.MessageBoxExA;user32.MessageBoxExW;user32.MessageBoxIndirectA;user32.MessageBoxIndirectW' \
     >/dev/null 2>&1
@@ -207,6 +258,78 @@ prerequisites
     echo "== uninstall, the configurator missing"
     mv "$unix_dir/VTLDBConfig.exe" "$work/VTLDBConfig.exe"
     run /x Vantelio.msi /qn
+    cleanup
+    prerequisites
+
+    # A record written by another installer, naming a folder the
+    # configurator would take apart: refused before it is started.
+    echo "== uninstall, the recorded folder holding the configurator's separator"
+    run /i Vantelio.msi /qn WEB_ACCOUNT=Users
+    reg_set "$key" VTL_Install_Path 'C:\Sites\a;;b'
+    run /x Vantelio.msi /qn
+    cleanup
+    prerequisites
+
+    # Each refuses out of its mode and the export does not run: no record,
+    # no configurator.
+    echo "== install, the deferred actions immediate"
+    run /i Vantelio-deferred-immediate.msi /qn WEB_ACCOUNT=Users
+    run /x Vantelio-deferred-immediate.msi /qn
+    cleanup
+    prerequisites
+
+    echo "== install, VTLSetProductInfo without CustomActionData"
+    run /i Vantelio-no-data.msi /qn WEB_ACCOUNT=Users
+    cleanup
+    prerequisites
+
+    # Refused before anything is copied.
+    echo "== install into a folder holding the configurator's separator"
+    run /i Vantelio.msi /qn 'INSTALLDIR=C:\Sites\a;;b' WEB_ACCOUNT=Users
+    [ ! -e "$drive_c/Sites" ] || echo "C:\Sites was created"
+    echo "== install with WEB_ACCOUNT empty"
+    run /i Vantelio.msi /qn WEB_ACCOUNT=
+    echo "== install with INSTALLDIR empty"
+    run /i Vantelio-no-installdir.msi /qn WEB_ACCOUNT=Users
+    # Wine's msiexec reads "INSTALLDIR= WEB_ACCOUNT=Users" as one value.
+    echo "== install into a folder that is not a full path"
+    run /i Vantelio.msi /qn INSTALLDIR= WEB_ACCOUNT=Users
+
+    # The older version stays whole: its record, its database (the
+    # configurator is never asked to uninstall). Wine's msiexec removes the
+    # older product in a process of its own before this install and does
+    # not bring it back: its files, its entry and the VTL_Version its
+    # component wrote are gone here, where Windows, removing it inside the
+    # transaction, restores them.
+    echo "== upgrade from 3.3.3 failing after VTLConfigure"
+    run /i Vantelio-3.3.3.msi /qn WEB_ACCOUNT=Users
+    run /i Vantelio-fails-after-configure.msi /qn WEB_ACCOUNT=Users
+    received
+    cleanup
+    prerequisites
+
+    # The record is written again, so the uninstall can be run again: after
+    # the reinstall Wine needs (it forgets the product), it reaches the
+    # configurator once more.
+    # An uninstall runs the package it was installed from (its cached copy):
+    # the one with LaterFailure is installed.
+    echo "== uninstall failing after VTLUnInstall"
+    run /i Vantelio-fails-after-uninstall.msi /qn WEB_ACCOUNT=Users
+    run /x Vantelio-fails-after-uninstall.msi /qn
+    received
+    reinstall
+    run /x Vantelio.msi /qn
+    cleanup
+
+    echo "== fix-ups on wixl's package"
+    fixups
+    echo "== fix-ups, a rollback action missing"
+    fixups "DELETE FROM CustomAction WHERE Action='VTLConfigureRollback'"
+    echo "== fix-ups, a row holding another type than wixl's"
+    fixups "UPDATE CustomAction SET Type=3073 WHERE Action='VTLIsInstalled'"
+    echo "== fix-ups, no SecureCustomProperties, no configurator"
+    fixups "DELETE FROM Property WHERE Property='SecureCustomProperties'" \
+        "DELETE FROM File WHERE File='VTLDBConfig'"
 } | sed 's/Program Files (x86)/Program Files/g' > "$work/transcript.txt"
 
 diff -u "$here/example.expected" "$work/transcript.txt"

@@ -78,4 +78,30 @@ TEST_F(SessionText, DirectoryLosesTrailingBackslashesButARootKeepsItsOwn) {
     }
 }
 
+// The configurator's separator wherever it stands, in both text forms; a
+// lone ';' and one at the very end are not it.
+TEST_F(SessionText, FieldSeparatorIsFoundAnywhereInTheFolder) {
+    struct Row {
+        const char* text;
+        bool holds;
+    } rows[] = {{"C:\\Sites\\a;;b", true}, {";;C:\\Sites", true}, {"C:\\Sites;;", true}, {"C:\\a;;;b", true},
+                {"C:\\a;b;c", false}, {"C:\\Sites;", false}, {";", false}, {"", false}};
+    for (const Row& row : rows) {
+        std::u16string wide(row.text, row.text + std::char_traits<char>::length(row.text));
+        EXPECT_EQ(vtl::holds_field_separator(row.text), row.holds) << row.text;
+        EXPECT_EQ(vtl::holds_field_separator(wide.c_str()), row.holds) << row.text;
+    }
+}
+
+TEST_F(SessionText, FullPathNamesADriveOrAServer) {
+    struct Row {
+        std::u16string path;
+        bool full;
+    } rows[] = {{u"C:\\Sites", true},   {u"z:\\", true},        {u"\\\\server\\share", true},
+                {u"C:Sites", false},      {u"C:", false},         {u"Sites\\Vantelio", false},
+                {u"WEB_ACCOUNT=Users", false}, {u"\\Sites", false}, {u"\\\\", false},
+                {u"\\\\\\x", false}, {u"1:\\x", false},       {u"", false}};
+    for (const Row& row : rows) EXPECT_EQ(vtl::is_full_path(row.path.c_str()), row.full) << row.full;
+}
+
 }  // namespace
