@@ -35,7 +35,7 @@ case $kind in
         installer=$work/VantelioSetup.exe
         ;;
     msi)
-        cp "$bin/VTLSetupCA.dll" "$top/msi/VTLSetup.wxs" "$work/release/msi/"
+        cp "$bin/VTLSetupCA.dll" "$top/msi/VTLSetup.wxs" "$top/msi/wixl-fixups.sh" "$work/release/msi/"
         rm -f "$work/release/examples/msi/"*.msi
         sh "$work/release/examples/msi/build.sh" >/dev/null 2>"$work/wixl.txt" || { cat "$work/wixl.txt"; exit 1; }
         installer=$work/release/examples/msi/Vantelio.msi
