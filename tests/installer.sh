@@ -144,6 +144,28 @@ drop_machine() {
     done
 }
 
+# Machine states a run starts from, for a script's table of runs: each uses
+# the script's $key (the record), $dir and $unix_dir (the installation
+# folder, as Windows and as Linux name it).
+no_record() { reg_drop 'HKLM\Software\Tavrosen'; }
+record_back() { reg_set "$key" VTL_Install_Path "$dir"; reg_set "$key" VTL_Version 3.3.4; }
+no_iis() { reg_drop 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'; }
+no_dotnet() { reg_drop 'HKLM\Software\Microsoft\.NETFramework'; }
+no_mdac() { reg_drop 'HKLM\Software\Microsoft\DataAccess'; }
+# A newer version recorded, in a folder the installed test accepts.
+newer() {
+    mkdir -p "$unix_dir"
+    : >"$unix_dir/Web.config"
+    : >"$unix_dir/DbConfigure"
+    reg_set "$key" VTL_Install_Path "$dir"
+    reg_set "$key" VTL_Version 3.3.5
+}
+# A record of another installation, whose folder holds none: the check
+# passes, and a step refused at its start leaves the record as it was.
+older() { reg_set "$key" VTL_Install_Path 'C:\Old Vantelio'; reg_set "$key" VTL_Version 3.3.3; }
+# The stand-in configurator told to fail.
+failing() { mkdir -p "$unix_dir" && printf 'outcome=failure\r\n' >"$unix_dir/VTLDBConfig.test"; }
+
 # The record's text values as name=value lines; fails when there is no record.
 record_values() {
     _record=$(wine_run reg query 'HKLM\Software\Tavrosen\Vantelio' /reg:32 2>/dev/null) || return 1

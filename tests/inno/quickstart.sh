@@ -69,24 +69,8 @@ compile no-watch quickstart.iss /DVTLWebAccount=Users "/DVTLSetupSource=$(winpat
 # Preparations, a row's third field.
 fresh() { cleanup; prerequisites; }
 as_left() { :; }  # the machine as the row before left it
-no_record() { reg_drop 'HKLM\Software\Tavrosen'; }
-record_back() { reg_set "$key" VTL_Install_Path "$dir"; reg_set "$key" VTL_Version 3.3.4; }
-no_iis() { reg_drop 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'; }
-no_dotnet() { reg_drop 'HKLM\Software\Microsoft\.NETFramework'; }
-no_mdac() { reg_drop 'HKLM\Software\Microsoft\DataAccess'; }
-newer() {
-    mkdir -p "$unix_dir"
-    : >"$unix_dir/Web.config"
-    : >"$unix_dir/DbConfigure"
-    reg_set "$key" VTL_Install_Path "$dir"
-    reg_set "$key" VTL_Version 3.3.5
-}
-# A record of another installation, whose folder holds none: the check
-# passes, and a step refused at its start leaves the record as it was.
-older() { reg_set "$key" VTL_Install_Path 'C:\Old Vantelio'; reg_set "$key" VTL_Version 3.3.3; }
 dll_gone() { rm "$unix_dir/VTLSetup.dll"; }
 dll_back() { cp "$bin/VTLSetup.dll" "$unix_dir/"; }
-failing() { mkdir -p "$unix_dir" && printf 'outcome=failure\r\n' >"$unix_dir/VTLDBConfig.test"; }
 
 # run NAME SETUP|uninstall FOLDER ANSWER [SWITCHES]: one watched run, its
 # transcript. Silent (/VERYSILENT /SUPPRESSMSGBOXES) unless SWITCHES are

@@ -13,6 +13,7 @@
 
 #include "frame/msi/configurator_step.h"
 #include "frame/msi/session.h"
+#include "tests/win32/handle_count.h"
 
 namespace {
 
@@ -23,46 +24,12 @@ void check(bool ok, const char* what) {
     if (!ok) ++failures;
 }
 
-// Wine 8 answers GetProcessHandleCount with 0: the system's handle list,
-// which it keeps, is counted then (as the soak test does).
-struct HandleEntry {
-    ULONG process;
-    BYTE type;
-    BYTE flags;
-    USHORT handle;
-    PVOID object;
-    ACCESS_MASK access;
-};
-using QuerySystemFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-
-long handles() {
-    DWORD count = 0;
-    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count != 0) return static_cast<long>(count);
-    const auto query = reinterpret_cast<QuerySystemFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-    if (query == nullptr) return -1;
-    std::vector<BYTE> list(1 << 16);
-    constexpr ULONG kSystemHandleInformation = 16;
-    constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
-    LONG status;
-    while ((status = query(kSystemHandleInformation, list.data(), static_cast<ULONG>(list.size()), nullptr)) ==
-           kInfoLengthMismatch) {
-        list.resize(list.size() * 2);
-    }
-    if (status != 0) return -1;
-    const ULONG entries = *reinterpret_cast<const ULONG*>(list.data());
-    const auto* entry = reinterpret_cast<const HandleEntry*>(list.data() + sizeof(ULONG_PTR));
-    long mine = 0;
-    for (ULONG i = 0; i < entries; ++i) mine += entry[i].process == GetCurrentProcessId() ? 1 : 0;
-    return mine;
-}
-
 // A run first, so that what the first launch maps for good is not counted.
 void configurator_step(const wchar_t* folder) {
     check(vtl::run_install_step(folder) == 0, "the configurator's install step runs");
-    const long before = handles();
+    const long before = process_handle_count();
     for (int i = 0; i < 5; ++i) vtl::run_install_step(folder);
-    const long after = handles();
+    const long after = process_handle_count();
     std::printf("handles before %ld, after five runs %ld\n", before, after);
     check(before > 0, "the process's handles can be counted");
     check(after == before, "the configurator's process and thread handles are closed");

@@ -59,22 +59,6 @@ build earlier-kit Users '$INSTDIR\App_Data' "-DVTLSETUP_SOURCE=$work/bare/VTLSet
 build no-watch Users '$INSTDIR\App_Data' "-DVTLSILENT_SOURCE=$bin/VTLSetup.dll"
 
 # Preparations, a row's third field.
-no_record() { reg_drop 'HKLM\Software\Tavrosen'; }
-record_back() { reg_set "$key" VTL_Install_Path "$dir"; reg_set "$key" VTL_Version 3.3.4; }
-no_iis() { reg_drop 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'; }
-no_dotnet() { reg_drop 'HKLM\Software\Microsoft\.NETFramework'; }
-no_mdac() { reg_drop 'HKLM\Software\Microsoft\DataAccess'; }
-newer() {
-    mkdir -p "$unix_dir"
-    : >"$unix_dir/Web.config"
-    : >"$unix_dir/DbConfigure"
-    reg_set "$key" VTL_Install_Path "$dir"
-    reg_set "$key" VTL_Version 3.3.5
-}
-# A record of another installation, whose folder holds none: the check
-# passes, and a step refused at its start leaves the record as it was.
-older() { reg_set "$key" VTL_Install_Path 'C:\Old Vantelio'; reg_set "$key" VTL_Version 3.3.3; }
-failing() { mkdir -p "$unix_dir" && printf 'outcome=failure\r\n' >"$unix_dir/VTLDBConfig.test"; }
 fresh() { cleanup; prerequisites; }
 
 # run NAME SETUP|uninstall FOLDER ANSWER: one watched silent run, its

@@ -118,9 +118,8 @@ protected:
 // A real, hidden top-level window of the test program.
 HWND test_window();
 
-// The handles this process holds (Wine 8 answers GetProcessHandleCount
-// with 0: its system handle list is counted then); -1 when neither tells.
-long process_handle_count();
+// process_handle_count(), for the tests that count handles.
+#include "tests/win32/handle_count.h"
 
 // The machine's own sentinels (tests/machine.sh places them with the
 // program's --place-sentinels, checks them with --check-sentinels): in each
