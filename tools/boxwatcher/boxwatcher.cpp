@@ -276,9 +276,16 @@ void on_page(State& state, HWND h) {
         HIWORD(id) == DC_HASDEFID) {
         for (Button& b : buttons) b.is_default = GetParent(b.window) == h && b.id == LOWORD(id);
     }
+    // A page whose only live button is Cancel (Inno Setup's while it
+    // installs, which the VCL then marks as the default) is waited on: a
+    // person who accepts every default never cancels or goes back.
+    static const char* const kNever[] = {"Cancel", "Abort", "No", "< Back", "Back"};
     const Button* chosen = nullptr;
     for (const Button& b : buttons) {
-        if (b.is_default && IsWindowEnabled(b.window)) chosen = &b;
+        if (!b.is_default || !IsWindowEnabled(b.window)) continue;
+        bool refused = false;
+        for (const char* never : kNever) refused = refused || same_label(b.text, never);
+        if (!refused) chosen = &b;
     }
     // Inno Setup's wizard marks no button as the default one under Wine:
     // the button that goes forward, by its label.
