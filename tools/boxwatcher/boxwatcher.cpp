@@ -272,19 +272,22 @@ void on_page(State& state, HWND h) {
     // A dialog (NSIS's window) knows its default button; the VCL's (Inno
     // Setup's wizard) shows it in the button's style.
     DWORD_PTR id = 0;
-    if (is_class(h, "#32770") && SendMessageTimeoutA(h, DM_GETDEFID, 0, 0, SMTO_ABORTIFHUNG, 200, &id) != 0 &&
-        HIWORD(id) == DC_HASDEFID) {
+    const bool dialog = is_class(h, "#32770") &&
+                        SendMessageTimeoutA(h, DM_GETDEFID, 0, 0, SMTO_ABORTIFHUNG, 200, &id) != 0 &&
+                        HIWORD(id) == DC_HASDEFID;
+    if (dialog) {
         for (Button& b : buttons) b.is_default = GetParent(b.window) == h && b.id == LOWORD(id);
     }
-    // A page whose only live button is Cancel (Inno Setup's while it
-    // installs, which the VCL then marks as the default) is waited on: a
-    // person who accepts every default never cancels or goes back.
+    // A dialog's default is its author's choice (NSIS's page after an abort
+    // is closed with its Cancel). The VCL's style mark is not: while Inno
+    // Setup installs, Cancel is its only live button and is marked, and a
+    // person who accepts every default does not cancel, so it is waited on.
     static const char* const kNever[] = {"Cancel", "Abort", "No", "< Back", "Back"};
     const Button* chosen = nullptr;
     for (const Button& b : buttons) {
         if (!b.is_default || !IsWindowEnabled(b.window)) continue;
         bool refused = false;
-        for (const char* never : kNever) refused = refused || same_label(b.text, never);
+        for (const char* never : kNever) refused = refused || (!dialog && same_label(b.text, never));
         if (!refused) chosen = &b;
     }
     // Inno Setup's wizard marks no button as the default one under Wine:
