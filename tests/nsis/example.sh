@@ -92,11 +92,8 @@ newer_installed() {
 # the include are the ones that find the DLL, the companion and the
 # configurator. A second build grants an account that does not exist.
 rm -rf "$work"
-mkdir -p "$work/release/bin" "$work/release/nsis" "$work/release/tools"
-cp "$bin/VTLSetup.dll" "$bin/VTLSilent.dll" "$work/release/bin/"
-cp "$bin/VTLDBConfig.exe" "$work/release/tools/"
-cp "$top/nsis/VTLSetup.nsh" "$work/release/nsis/"
-cp -R "$top/examples" "$work/release/"
+. "$top/tests/release_layout.sh"
+release_layout "$work" "$bin"
 makensis -V2 -WX -DWEB_ACCOUNT=Users "-DOUTFILE=$work/VantelioSetup.exe" "$work/release/examples/nsis/Vantelio.nsi"
 makensis -V2 -WX "-DWEB_ACCOUNT=No such account" "-DOUTFILE=$work/NoAccountSetup.exe" \
     "$work/release/examples/nsis/Vantelio.nsi"

@@ -9,11 +9,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 bin=$1 work=$2
 rm -rf "$work"
-mkdir -p "$work/release/bin" "$work/release/nsis" "$work/release/tools"
-cp "$bin/VTLSetup.dll" "$bin/VTLSilent.dll" "$work/release/bin/"
-cp "$bin/VTLDBConfig.exe" "$work/release/tools/"
-cp "$top/nsis/VTLSetup.nsh" "$work/release/nsis/"
-cp -R "$top/examples" "$work/release/"
+. "$top/tests/release_layout.sh"
+release_layout "$work" "$bin"
 script=$work/release/examples/nsis/Vantelio.nsi
 failed=0
 

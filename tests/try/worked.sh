@@ -11,11 +11,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 kind=$1 bin=$2 work=$3 iscc=${4:-}
 rm -rf "$work"
-mkdir -p "$work/release/bin" "$work/release/nsis" "$work/release/msi" "$work/release/tools"
-cp "$bin/VTLSetup.dll" "$bin/VTLSilent.dll" "$work/release/bin/"
-cp "$bin/VTLDBConfig.exe" "$work/release/tools/"
-cp "$top/nsis/VTLSetup.nsh" "$work/release/nsis/"
-cp -R "$top/examples" "$work/release/"
+. "$top/tests/release_layout.sh"
+release_layout "$work" "$bin"
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 set --
 case $kind in
