@@ -1,19 +1,21 @@
 ; Vantelio.nsi: the whole life of a Tavrosen Vantelio installation with
 ; VTLSetup.nsh. Build with: makensis Vantelio.nsi
 ;
-;   install:   check the machine, copy the site and the database configurator,
-;              record the folder, grant the web server's account its data
-;              folder, configure the database, record the version, register
-;              in Programs and Features; any failure rolls back
-;   uninstall: remove the database through the configurator, then the files
-;              and the registration
+;   install:   check the machine (first finishing the undo of a run that was
+;              cut off), begin the transaction (a journal and a copy of the
+;              installation's files), copy the site and the database
+;              configurator, then the install step: uninstaller, Programs and
+;              Features entry and version, record, grant, configurator; any
+;              failure puts the machine back as it was before the run
+;   uninstall: remove the database through the configurator (the step also
+;              removes the Programs and Features entry), then the files
 ;
 ; Exit codes (the table is in the guide):
 ;   0  installed, or removed
 ;   1  uninstall: the database could not be removed, everything kept
 ;   3  silent install refused: a newer version is installed (or one whose
 ;      version cannot be read)
-;   4  the installation failed and was undone
+;   4  the installation failed and was undone (or another run was going on)
 ;   7  silent install refused: a prerequisite is missing
 ;   2  interactive install refused, after the DLL's box said why
 ; In a silent run (/S) the include answers the DLL's boxes and logs them to
@@ -32,9 +34,9 @@
 !ifndef OUTFILE
   !define OUTFILE "VantelioSetup.exe"
 !endif
-!define VERSION "3.3.4"
-; Programs and Features: the uninstaller's registration.
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio"
+!ifndef VERSION
+  !define VERSION "3.3.4"
+!endif
 
 Unicode true
 Name "Tavrosen Vantelio"
@@ -76,14 +78,16 @@ FunctionEnd
   RMDir "$PROGRAMFILES\Tavrosen"  ; the default folder's parent, when nothing else is in it
 !macroend
 
-; A failed install: VTLInstallProduct has undone its own steps and set exit
-; code 4; the files are this installer's to take away.
-Function .onInstFailed
-  !insertmacro RemoveFiles
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
-FunctionEnd
+; No .onInstFailed: a failed install is undone by the steps, files and all.
 
 Section
+  ; Before the files: the journal, and a copy of every file of an
+  ; installation already there (its App_Data is never copied or touched);
+  ; then the data folder, the one folder the web server may change. Not
+  ; $INSTDIR: it holds the uninstaller and VTLDBConfig.exe, which every
+  ; uninstall runs elevated, and full access there would let the web
+  ; account replace them.
+  ${VTLBeginInstall} "$INSTDIR" "$INSTDIR\App_Data"
   ; IsVTLInstalled looks for Web.config beside DbConfigure, which the
   ; configurator leaves once the database is set up.
   SetOutPath "$INSTDIR"
@@ -92,30 +96,18 @@ Section
   SetOutPath "$INSTDIR\bin"
   File "..\site\bin\Vantelio.dll"
   SetOutPath "$INSTDIR"
-  ; The one folder the web server may change. Not $INSTDIR: it holds the
-  ; uninstaller and VTLDBConfig.exe, which every uninstall runs elevated,
-  ; and full access there would let the web account replace them.
-  CreateDirectory "$INSTDIR\App_Data"
 
-  ; Record, grant, configure, version; on failure undone, exit code 4.
+  ; Uninstaller, Programs and Features entry and version, record, grant,
+  ; configurator; on failure all undone, exit code 4. The entry
+  ; (Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrosen Vantelio,
+  ; named after Name) is in the 32-bit view, where the step leaves it.
   ${VTLInstallProduct} "$INSTDIR" "$INSTDIR\App_Data" "${WEB_ACCOUNT}" "${VERSION}"
-
-  ; In the 32-bit registry view, where VTLInstallProduct leaves it.
-  WriteUninstaller "$INSTDIR\Uninstall.exe"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Tavrosen Vantelio"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Tavrosen"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
 Section Uninstall
   ; The database first: on failure exit code 1, and everything stays, the
-  ; registration too, so the uninstall can be run again.
+  ; registration too, so the uninstall can be run again. On success the
+  ; step has removed the Programs and Features entry; the files are ours.
   ${VTLUninstallProduct}
-  SetRegView 32
   !insertmacro RemoveFiles
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

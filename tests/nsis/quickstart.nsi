@@ -1,8 +1,8 @@
 ; The guide's quick start for NSIS, as an author writes it: the five lines
-; (include, check, install, uninstall, the data folder's creation) and the
-; installer's own lines around them, nothing else. quickstart.sh gives the
-; three defines a test changes: OUT, ACCOUNT (the guide: IIS_IUSRS) and
-; DATA (the guide: $INSTDIR\App_Data); the include's folder comes by -X.
+; (include, check, begin, install, uninstall) and the installer's own lines
+; around them, nothing else. quickstart.sh gives the three defines a test
+; changes: OUT, ACCOUNT (the guide: IIS_IUSRS) and DATA (the guide:
+; $INSTDIR\App_Data); the include's folder comes by -X.
 Unicode true
 Name "Tavrosen Vantelio"
 OutFile "${OUT}"
@@ -19,17 +19,12 @@ Function .onGUIInit
 FunctionEnd
 
 Section
+  ${VTLBeginInstall} "$INSTDIR" "${DATA}"
   SetOutPath "$INSTDIR"
   File "Web.config"
   File "VTLDBConfig.exe"
-  CreateDirectory "$INSTDIR\App_Data"
   ${VTLInstallProduct} "$INSTDIR" "${DATA}" "${ACCOUNT}" "3.3.4"
-  WriteUninstaller "$INSTDIR\Uninstall.exe"
 SectionEnd
-
-Function .onInstFailed
-  RMDir /r "$INSTDIR"
-FunctionEnd
 
 Section Uninstall
   ${VTLUninstallProduct}
