@@ -200,6 +200,11 @@ if(MAKENSIS)
     # The guide's quick start, its five lines alone, through its table of runs.
     vtl_wine_test(NAME nsis_quickstart COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/quickstart.sh
         $<TARGET_FILE_DIR:VTLSetup> ${PROJECT_BINARY_DIR}/nsis@WOW@/quickstart PROPERTIES TIMEOUT 600)
+    # The steps' transaction on the quick start: a failure after each step,
+    # kills at each step's moment (a freezer cgroup) and at timed moments,
+    # each followed by the next run.
+    vtl_wine_test(NAME nsis_txn COMMAND sh ${PROJECT_SOURCE_DIR}/tests/nsis/txn.sh
+        $<TARGET_FILE_DIR:VTLSetup> ${PROJECT_BINARY_DIR}/nsis@WOW@/txn PROPERTIES TIMEOUT 900)
 endif()
 
 # VTLSetupCA.dll's Win32 code in a test program: the configurator's handles

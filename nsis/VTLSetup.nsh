@@ -385,17 +385,20 @@ ReserveFile "${VTLSILENT_SOURCE}"
 !endif
 
 ; The kit's own tests stop a run at a named moment (_VTLSETUP_PAUSE_AT:
-; the file _VTLSETUP_PAUSE_FILE is made, then the run sleeps until it is
-; killed) or fail it after a named step (_VTLSETUP_FAIL_AFTER). Installers
-; never define them.
+; when the file _VTLSETUP_PAUSE_FILE.arm is there it is removed, the file
+; _VTLSETUP_PAUSE_FILE made, and the run sleeps until it is killed) or fail
+; it after a named step (_VTLSETUP_FAIL_AFTER). Installers never define
+; them.
 !macro _VTLSetup_Moment _name
   !ifdef _VTLSETUP_PAUSE_AT
     !if "${_VTLSETUP_PAUSE_AT}" == "${_name}"
-      Push $0
-      FileOpen $0 "${_VTLSETUP_PAUSE_FILE}" w
-      FileClose $0
-      Pop $0
-      Sleep 600000
+      IfFileExists "${_VTLSETUP_PAUSE_FILE}.arm" 0 +7
+        Delete "${_VTLSETUP_PAUSE_FILE}.arm"
+        Push $0
+        FileOpen $0 "${_VTLSETUP_PAUSE_FILE}" w
+        FileClose $0
+        Pop $0
+        Sleep 600000
     !endif
   !endif
 !macroend
@@ -542,7 +545,8 @@ ReserveFile "${VTLSILENT_SOURCE}"
 !macroend
 
 ; _VTLSetup_KeepValue KEY VALUE NAME: the value's text into the journal
-; ($R8) as NAME, with HadNAME 1, or HadNAME 0 when it is not there.
+; ($R8) as NAME, with HadNAME 1, or HadNAME 0 when it is not there. The
+; text follows a "|": the INI reader would drop quotes around it.
 ; _VTLSetup_PutValue KEY VALUE NAME puts it back, or deletes it.
 !macro _VTLSetup_KeepValue _key _value _name _dword
   ClearErrors
@@ -555,14 +559,15 @@ ReserveFile "${VTLSILENT_SOURCE}"
     WriteINIStr $R8 journal Had${_name} 0
     Goto +3
     WriteINIStr $R8 journal Had${_name} 1
-    WriteINIStr $R8 journal ${_name} $R0
+    WriteINIStr $R8 journal ${_name} "|$R0"
 !macroend
 !macro _VTLSetup_PutValue _key _value _name _dword
   ReadINIStr $R0 $R8 journal Had${_name}
   StrCmp $R0 1 +3
     DeleteRegValue HKLM `${_key}` `${_value}`
-    Goto +3
+    Goto +4
     ReadINIStr $R0 $R8 journal ${_name}
+    StrCpy $R0 $R0 "" 1
     !if "${_dword}" == dword
       WriteRegDWORD HKLM `${_key}` `${_value}` $R0
     !else

@@ -60,6 +60,14 @@ build no-watch Users '$INSTDIR\App_Data' "-DVTLSILENT_SOURCE=$bin/VTLSetup.dll"
 
 # Preparations, a row's third field.
 fresh() { cleanup; prerequisites; }
+# An installation that counts (Web.config, DbConfigure) recorded without a
+# version: refused, and the log says why.
+unversioned() {
+    mkdir -p "$unix_dir"
+    : >"$unix_dir/Web.config"
+    : >"$unix_dir/DbConfigure"
+    reg_set "$key" VTL_Install_Path "$dir"
+}
 
 # run NAME SETUP|uninstall FOLDER ANSWER: one watched silent run, its
 # transcript. The watcher answers no box unless ANSWER is "answered".
@@ -113,6 +121,7 @@ install without IIS|quick|fresh no_iis|$unix_dir|unanswered
 install without .NET Framework 2.0|quick|fresh no_dotnet|$unix_dir|unanswered
 install without MDAC|quick|fresh no_mdac|$unix_dir|unanswered
 install over 3.3.5|quick|fresh newer|$unix_dir|unanswered
+install over an installation without a version|quick|fresh unversioned|$unix_dir|unanswered
 install, unknown account|no-account|fresh|$unix_dir|unanswered
 install, configurator failing|quick|fresh failing|$unix_dir|unanswered
 install, data folder the installation folder|data-is-dir|fresh older|$unix_dir|unanswered
@@ -124,6 +133,17 @@ TABLE
 cat "$work/times.txt"
 
 status=0
+# quickstart.nsi is the guide's quick start: the guide's lines with its
+# comments, its !addincludedir and blank lines taken away, and the three
+# values a test changes named by their defines.
+sed -n '/^NSIS (`tests\/nsis\/quickstart.nsi`/,/^```$/p' "$top/dist/README.md" | sed '1,/^```nsis$/d; /^```$/d' |
+    grep -v '^!addincludedir' | sed 's/ *;.*$//; s/"VantelioSetup.exe"/"${OUT}"/; s/"IIS_IUSRS"/"${ACCOUNT}"/' |
+    sed 's/"\$INSTDIR\\App_Data"/"${DATA}"/g' | grep -v '^ *$' >"$work/guide.nsi"
+grep -v '^;' "$here/quickstart.nsi" | sed 's/ *$//' | grep -v '^ *$' >"$work/test.nsi"
+if ! diff -u "$work/guide.nsi" "$work/test.nsi"; then
+    echo "FAIL quickstart.nsi is not the guide's NSIS quick start"
+    status=1
+fi
 sed "s/C:\\\\Program Files\\\\/C:\\\\$pf32\\\\/g" "$here/quickstart.expected" >"$work/expected.txt"
 diff -u "$work/expected.txt" "$work/transcript.txt" || status=1
 
