@@ -763,15 +763,15 @@ ReserveFile "${VTLSILENT_SOURCE}"
   !insertmacro _VTLSetup_PopAll
   ${VTLCheckEnvironment} $0
   StrCmp $0 1 ${_VTLSetup_M}_done
-    ; A counted installation without a readable version: the DLL refuses
-    ; without a box, so the reason is said here.
-    Push $VTLShown
-    !define _VTLSetup_Unreported
-    ${VTLIsInstalled} $0
-    !undef _VTLSetup_Unreported
-    Pop $VTLShown
-    StrCmp $0 1 0 ${_VTLSetup_M}_reason
+    ; A counted installation (the recorded folder holds DbConfigure and
+    ; Web.config, as IsVTLInstalled tests) without a readable version: the
+    ; DLL refuses without a box, so the reason is said here.
     SetRegView 32
+    ClearErrors
+    ReadRegStr $0 HKLM "${_VTLSETUP_RECORD}" VTL_Install_Path
+    IfErrors ${_VTLSetup_M}_reason
+    IfFileExists "$0\DbConfigure" 0 ${_VTLSetup_M}_reason
+    IfFileExists "$0\Web.config" 0 ${_VTLSetup_M}_reason
     ClearErrors
     ReadRegStr $0 HKLM "${_VTLSETUP_RECORD}" VTL_Version
     IfErrors 0 ${_VTLSetup_M}_reason

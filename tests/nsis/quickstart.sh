@@ -99,6 +99,14 @@ run() {
     companions_left | sed 's/^/companion left: /'
 }
 
+# Wine's desktop, started outside the box watcher's job: a desktop the
+# watcher's installer starts first lives in the job and keeps it open until
+# the time-out. A program of the prefix holds it for the whole script.
+"$top/cmake/wine-run.sh" notepad.exe >/dev/null 2>&1 &
+desktop_holder=$!
+at_exit 'kill "$desktop_holder" 2>/dev/null || true'
+sleep 2
+
 cleanup
 at_exit cleanup
 at_exit 'trace_grants off'
