@@ -174,14 +174,16 @@ long process_heap_blocks() {
 
 using Action = UINT(__stdcall*)(MSIHANDLE);
 
-// One path of one entry point: the session it is given, its result and the
-// line it logs last (its result or its refusal).
+// One path of one entry point: the session it is given, its result, the
+// line it logs last (its result or its refusal), and the properties it sets.
 struct Path {
     const char* name;
     Action action;
     std::function<void()> session;
     UINT result;
     std::string last_line;
+    std::vector<std::pair<std::wstring, std::wstring>> properties = {};
+    std::string also_logged = "";  // a line before the last
 };
 
 std::wstring g_temp;       // the test's own folder under %TEMP%, with a trailing backslash
@@ -207,14 +209,24 @@ std::vector<Path> paths() {
         };
     };
     const std::wstring site = g_temp + L"site";
+    const std::wstring installed = g_temp + L"installed";  // DbConfigure and Web.config in it
     const std::string failed = ": the action fails (1603)";
     return {
         {"VTLCheckEnvironment, all there", VTLCheckEnvironment, put_prerequisites, 0,
          "VTLSetup: CheckEnvironment returned 1"},
-        {"VTLCheckEnvironment, no IIS", VTLCheckEnvironment, drop_prerequisites, 1603, ""},
-        {"VTLIsInstalled, a record", VTLIsInstalled, [] { put_record(L"C:\\Sites\\Vantelio", L"3.3.3"); }, 0,
-         "VTLSetup: IsVTLInstalled returned 0"},
-        {"VTLIsInstalled, none", VTLIsInstalled, drop_record, 0, "VTLSetup: IsVTLInstalled returned 0"},
+        {"VTLCheckEnvironment, no IIS", VTLCheckEnvironment, drop_prerequisites, 1603,
+         "VTLSetup: CheckEnvironment returned 0, last error "},
+        {"VTLIsInstalled, a record", VTLIsInstalled, [installed] { put_record(installed, L"3.3.3"); }, 0,
+         "VTLSetup: IsVTLInstalled returned 1",
+         {{L"VTL_INSTALLED", L"1"},
+          {L"VTLRestoreProductInfo", installed + L"|3.3.3"},
+          {L"VTLUnInstallRollback", installed + L"|3.3.3"},
+          {L"VTLConfigureRollback", L"1"}}},
+        {"VTLIsInstalled, none", VTLIsInstalled, drop_record, 0, "VTLSetup: IsVTLInstalled returned 0",
+         {{L"VTL_INSTALLED", L""},
+          {L"VTLRestoreProductInfo", L"|"},
+          {L"VTLUnInstallRollback", L"|"},
+          {L"VTLConfigureRollback", L"0"}}},
         {"VTLIsInstalled, properties refused", VTLIsInstalled,
          [] {
              drop_record();
@@ -251,6 +263,13 @@ std::vector<Path> paths() {
          "VTLSetup: SetProductInfo returned 1"},
         {"VTLSetProductInfo, no data", VTLSetProductInfo, deferred(L""), 1603,
          "VTLSetup: SetProductInfo could not read its CustomActionData, error 13" + failed},
+        {"VTLSetProductInfo, unreadable after sizing", VTLSetProductInfo,
+         [] {
+             fake_msi::set_mode(MSIRUNMODE_SCHEDULED);
+             fake_msi::set_property(L"CustomActionData", L"C:\\Sites\\Vantelio\\");
+             fake_msi::fail_reading(L"CustomActionData", ERROR_INVALID_PARAMETER, true);
+         },
+         1603, "VTLSetup: SetProductInfo could not read its CustomActionData, error 87" + failed},
         {"VTLSetProductInfo, outside the code page", VTLSetProductInfo, deferred(L"C:\\\u4e2d\\"), 1603,
          "VTLSetup: SetProductInfo cannot record a directory the ANSI code page does not hold, error 1113" + failed},
         {"VTLSetProductInfo, immediate", VTLSetProductInfo,
@@ -265,7 +284,8 @@ std::vector<Path> paths() {
          "VTLSetup: SetDirAccess needs CustomActionData of the form folder|account, error 13" + failed},
         {"VTLSetDirAccess, no account", VTLSetDirAccess, deferred(site + L"\\|"), 1603,
          "VTLSetup: SetDirAccess refuses an empty WEB_ACCOUNT, error 13" + failed},
-        {"VTLSetDirAccess, an unknown account", VTLSetDirAccess, deferred(site + L"\\|No such account 7"), 1603, ""},
+        {"VTLSetDirAccess, an unknown account", VTLSetDirAccess, deferred(site + L"\\|No such account 7"), 1603,
+         "VTLSetup: SetDirAccess returned 87, last error 1332" + failed},
         {"VTLConfigure, a separator", VTLConfigure, deferred(L"C:\\a;;b\\"), 1603,
          "VTLSetup: CheckResult refuses a folder holding \";;\", the configurator's separator, nothing run, error 123" +
              failed},
@@ -273,7 +293,10 @@ std::vector<Path> paths() {
          "VTLSetup: CheckResult not called: VTLDBConfig.exe install could not be run, error 267" + failed},
         // The configurator's report goes to the machine's HKLM, not the
         // scratch key CheckResult reads: the step's own result is 0.
-        {"VTLConfigure, the configurator", VTLConfigure, deferred(g_configurator + L"\\"), 1603, ""},
+        {"VTLConfigure, the configurator", VTLConfigure, deferred(g_configurator + L"\\"), 1603,
+         "VTLSetup: CheckResult returned 0, last error ", {},
+         "VTLSetup: CheckResult starts VTLDBConfig.exe: \"" + utf8(g_configurator) + "\\VTLDBConfig.exe\" install;;0;;" +
+             utf8(g_configurator)},
         {"VTLConfigureRollback, configured before", VTLConfigureRollback, rollback(L"1"), 0,
          "VTLSetup: VTLUnInstall returned 1"},
         {"VTLConfigureRollback, no record", VTLConfigureRollback,
@@ -281,7 +304,7 @@ std::vector<Path> paths() {
              drop_record();
              rollback(L"0")();
          },
-         1603, ""},
+         1603, "VTLSetup: VTLUnInstall returned 0, last error "},
         {"VTLConfigureRollback, a separator", VTLConfigureRollback,
          [rollback] {
              put_record(L"C:\\a;;b", L"3.3.4");
@@ -292,18 +315,32 @@ std::vector<Path> paths() {
          "123" + failed},
         {"VTLConfigureRollback, not a rollback", VTLConfigureRollback, deferred(L"0"), 1603,
          "VTLSetup: VTLUnInstall runs only as a rollback action, nothing done, error 1" + failed},
+        {"VTLConfigureRollback, configured before, not a rollback", VTLConfigureRollback, deferred(L"1"), 1603,
+         "VTLSetup: VTLUnInstall runs only as a rollback action, nothing done, error 1" + failed},
+        // The record's folder is read into a buffer of its own size: one
+        // that held ";;" further on in the call before is not seen again.
+        {"VTLUnInstall, a short record after one holding the separator", VTLUnInstall,
+         [] {
+             put_record(L"C:\\Sites\\Vantelio;;x", L"3.3.4");
+             fake_msi::set_mode(MSIRUNMODE_SCHEDULED);
+             VTLUnInstall(fake_msi::kSession);
+             fake_msi::reset();
+             put_record(L"C:\\S", L"3.3.4");
+             fake_msi::set_mode(MSIRUNMODE_SCHEDULED);
+         },
+         1603, "VTLSetup: VTLUnInstall returned 0, last error 3" + failed},
         {"VTLUnInstall, no record", VTLUnInstall,
          [] {
              drop_record();
              fake_msi::set_mode(MSIRUNMODE_SCHEDULED);
          },
-         1603, ""},
+         1603, "VTLSetup: VTLUnInstall returned 0, last error "},
         {"VTLUnInstall, no configurator", VTLUnInstall,
          [site] {
              put_record(site, L"3.3.4");
              fake_msi::set_mode(MSIRUNMODE_SCHEDULED);
          },
-         1603, ""},
+         1603, "VTLSetup: VTLUnInstall returned 0, last error 2" + failed},
         {"VTLUnInstall, immediate", VTLUnInstall, [] { fake_msi::immediate(); }, 1603,
          "VTLSetup: VTLUnInstall runs only as a deferred action, nothing done, error 1" + failed},
     };
@@ -323,7 +360,20 @@ void repeated_calls() {
         const UINT first = call();
         const std::string last = fake_msi::lines().empty() ? "(no line)" : fake_msi::lines().back();
         check(first == path.result, std::string(path.name) + ": returns " + std::to_string(first));
-        if (!path.last_line.empty()) check(last == path.last_line, std::string(path.name) + ": logs " + last);
+        // A line ending in "last error " names Wine's code only by its start.
+        check(last.compare(0, path.last_line.size(), path.last_line) == 0 &&
+                  (last.size() == path.last_line.size() || path.last_line.back() == ' '),
+              std::string(path.name) + ": logs " + last);
+        if (!path.also_logged.empty()) {
+            bool seen = false;
+            for (const std::string& line : fake_msi::lines()) seen = seen || line == path.also_logged;
+            check(seen, std::string(path.name) + ": logs " + path.also_logged);
+        }
+        check(fake_msi::stray_messages() == 0, std::string(path.name) + ": nothing sent once it has ended");
+        for (const auto& property : path.properties) {
+            check(fake_msi::property(property.first) == property.second,
+                  std::string(path.name) + ": " + utf8(property.first) + " = \"" + utf8(fake_msi::property(property.first)) + "\"");
+        }
         const long handles = process_handle_count();
         const long blocks = process_heap_blocks();
         int records = 0;
@@ -489,6 +539,10 @@ int wmain(int argc, wchar_t** argv) {
         g_temp = g_configurator + L"\\work\\";
         CreateDirectoryW(g_temp.c_str(), nullptr);
         CreateDirectoryW((g_temp + L"site").c_str(), nullptr);
+        CreateDirectoryW((g_temp + L"installed").c_str(), nullptr);
+        CreateDirectoryW((g_temp + L"installed\\DbConfigure").c_str(), nullptr);
+        CloseHandle(CreateFileW((g_temp + L"installed\\Web.config").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
         end_scratch_machine();
         configurator_step(argv[1]);
         scratch_machine();

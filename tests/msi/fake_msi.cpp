@@ -7,7 +7,12 @@
 namespace {
 
 std::map<std::wstring, std::wstring> g_properties;
-std::map<std::wstring, UINT> g_read_failures;
+struct ReadFailure {
+    UINT status;
+    bool after_sizing;
+};
+std::map<std::wstring, ReadFailure> g_read_failures;
+int g_stray_messages = 0;
 UINT g_set_failure = 0;
 int g_mode = -1;
 std::map<MSIHANDLE, std::string> g_records;
@@ -24,6 +29,7 @@ void reset() {
     g_set_failure = 0;
     g_mode = -1;
     g_lines.clear();
+    g_stray_messages = 0;
 }
 void set_property(const std::wstring& name, const std::wstring& value) { g_properties[name] = value; }
 std::wstring property(const std::wstring& name) {
@@ -32,11 +38,14 @@ std::wstring property(const std::wstring& name) {
 }
 void set_mode(MSIRUNMODE mode) { g_mode = static_cast<int>(mode); }
 void immediate() { g_mode = -1; }
-void fail_reading(const std::wstring& name, UINT status) { g_read_failures[name] = status; }
+void fail_reading(const std::wstring& name, UINT status, bool after_sizing) {
+    g_read_failures[name] = ReadFailure{status, after_sizing};
+}
 void fail_setting(UINT status) { g_set_failure = status; }
 const std::vector<std::string>& lines() { return g_lines; }
 void clear_lines() { g_lines.clear(); }
 int open_records() { return static_cast<int>(g_records.size()); }
+int stray_messages() { return g_stray_messages; }
 
 }  // namespace fake_msi
 
@@ -57,7 +66,10 @@ UINT WINAPI MsiRecordSetStringA(MSIHANDLE record, UINT field, LPCSTR value) {
 
 int WINAPI MsiProcessMessage(MSIHANDLE install, INSTALLMESSAGE, MSIHANDLE record) {
     const auto found = g_records.find(record);
-    if (install != fake_msi::kSession || found == g_records.end()) return -1;
+    if (install != fake_msi::kSession || found == g_records.end()) {
+        ++g_stray_messages;
+        return -1;
+    }
     g_lines.push_back(found->second);
     return IDOK;
 }
@@ -72,9 +84,11 @@ WINBOOL WINAPI MsiGetMode(MSIHANDLE install, MSIRUNMODE mode) {
 // ERROR_MORE_DATA when the buffer has no room for it.
 UINT WINAPI MsiGetPropertyW(MSIHANDLE install, LPCWSTR name, LPWSTR buffer, DWORD* size) {
     if (install != fake_msi::kSession || name == nullptr || size == nullptr) return ERROR_INVALID_HANDLE;
-    const auto failure = g_read_failures.find(name);
-    if (failure != g_read_failures.end()) return failure->second;
     const std::wstring value = fake_msi::property(name);
+    const auto failure = g_read_failures.find(name);
+    if (failure != g_read_failures.end() && (!failure->second.after_sizing || *size > value.size())) {
+        return failure->second.status;
+    }
     const DWORD room = *size;
     *size = static_cast<DWORD>(value.size());
     if (buffer == nullptr) return ERROR_SUCCESS;

@@ -23,8 +23,9 @@ std::wstring property(const std::wstring& name);
 // MSIRUNMODE_ROLLBACK); an immediate action's session when none.
 void set_mode(MSIRUNMODE mode);
 void immediate();
-// MsiGetPropertyW of this name fails with status.
-void fail_reading(const std::wstring& name, UINT status);
+// MsiGetPropertyW of this name fails with status: every call, or only a
+// call with a buffer that has room for the value (the read after sizing).
+void fail_reading(const std::wstring& name, UINT status, bool after_sizing = false);
 // Every MsiSetPropertyW fails with status (0: none does).
 void fail_setting(UINT status);
 // Field 0 of each message processed since reset, as given.
@@ -32,5 +33,8 @@ const std::vector<std::string>& lines();
 void clear_lines();
 // Records created and not yet closed.
 int open_records();
+// Messages sent to another session than this one's (an action's binding
+// ended, say) since reset.
+int stray_messages();
 
 }  // namespace fake_msi
