@@ -174,6 +174,13 @@ long process_heap_blocks() {
 
 using Action = UINT(__stdcall*)(MSIHANDLE);
 
+// Leaves ';' in the stack below the caller: what a call made next finds in
+// a buffer of its own before it writes there.
+__attribute__((noinline)) void leave_separators_on_the_stack() {
+    volatile char fill[16384];
+    for (volatile char& c : fill) c = ';';
+}
+
 // One path of one entry point: the session it is given, its result, the
 // line it logs last (its result or its refusal), and the properties it sets.
 struct Path {
@@ -317,16 +324,13 @@ std::vector<Path> paths() {
          "VTLSetup: VTLUnInstall runs only as a rollback action, nothing done, error 1" + failed},
         {"VTLConfigureRollback, configured before, not a rollback", VTLConfigureRollback, deferred(L"1"), 1603,
          "VTLSetup: VTLUnInstall runs only as a rollback action, nothing done, error 1" + failed},
-        // The record's folder is read into a buffer of its own size: one
-        // that held ";;" further on in the call before is not seen again.
-        {"VTLUnInstall, a short record after one holding the separator", VTLUnInstall,
+        // The record's folder is read into a buffer on the stack and ends
+        // where the value ends: the ';' left there beyond it are not seen.
+        {"VTLUnInstall, a record in a stack full of ';'", VTLUnInstall,
          [] {
-             put_record(L"C:\\Sites\\Vantelio;;x", L"3.3.4");
-             fake_msi::set_mode(MSIRUNMODE_SCHEDULED);
-             VTLUnInstall(fake_msi::kSession);
-             fake_msi::reset();
              put_record(L"C:\\S", L"3.3.4");
              fake_msi::set_mode(MSIRUNMODE_SCHEDULED);
+             leave_separators_on_the_stack();
          },
          1603, "VTLSetup: VTLUnInstall returned 0, last error 3" + failed},
         {"VTLUnInstall, no record", VTLUnInstall,
