@@ -292,9 +292,13 @@ target_link_libraries(win32_tests PRIVATE boxhook machine_keys gtest ole32)
 target_link_options(win32_tests PRIVATE -static)
 add_dependencies(win32_tests VTLSetup VTLSilent VTLDBConfig)
 vtl_manifest(win32_tests)
-vtl_wine_test(NAME win32 COMMAND win32_tests --gtest_color=no --gtest_filter=-CodePage932.*:Soak.*)
+vtl_wine_test(NAME win32 COMMAND win32_tests --gtest_color=no --gtest_filter=-CodePage932.*:CodePage65001.*:Soak.*)
 # A short soak; make soak runs the long one (VTL_SOAK_CALLS calls per export).
 vtl_wine_test(NAME win32_soak COMMAND win32_tests --gtest_color=no --gtest_filter=Soak.* ENVIRONMENT VTL_SOAK_CALLS=100)
+# ANSI code page 65001: Wine gives it for a locale with no ANSI code page
+# of its own (Georgian); it ignores Nls\CodePage\ACP in the registry.
+vtl_wine_test(NAME win32_utf8 COMMAND win32_tests --gtest_color=no --gtest_filter=CodePage65001.*
+    ENVIRONMENT LC_ALL=ka_GE.UTF-8)
 # Double-byte text for real, under a Japanese locale (see the script).
 vtl_wine_test(NAME win32_cp932 COMMAND sh ${PROJECT_SOURCE_DIR}/tests/win32/cp932.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
     $<TARGET_FILE:win32_tests> PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

@@ -342,6 +342,11 @@ TEST_F(Silent, BuffersTooSmallGetWholeLinesAndLongTextsAreCut) {
     EXPECT_EQ(end_(nullptr, lines, static_cast<int>(first.size() + 10)), 2);
     EXPECT_EQ(std::wstring(lines), first);
     EXPECT_EQ(lines[first.size() + 10], L'#');
+    // Room for the first line's characters but not its terminator: none.
+    wmemset(lines, L'#', 4096);
+    EXPECT_EQ(end_(nullptr, lines, static_cast<int>(first.size())), 2);
+    EXPECT_EQ(lines[0], L'\0');
+    EXPECT_EQ(lines[1], L'#');
     // Room for both: the long one ends in "..." within its 2048 places.
     EXPECT_EQ(end_(nullptr, lines, 4096), 2);
     const std::wstring all = lines;
@@ -544,6 +549,9 @@ TEST_F(Silent, ARefusedHookGivesTheWatchBack) {
     wchar_t lines[8] = {L'#'};
     EXPECT_EQ(end_(log_.c_str(), lines, 8), 0);
     EXPECT_EQ(lines[0], L'\0');
+    wchar_t one = L'#';
+    EXPECT_EQ(end_(nullptr, &one, 1), 0);
+    EXPECT_EQ(one, L'\0');
     EXPECT_EQ(utf8_file(log_), "(none)");
 
     EXPECT_EQ(begin_(L"Refused"), 0);  // and again: the watch was given back the first time too
@@ -559,6 +567,31 @@ TEST_F(Silent, ARefusedHookGivesTheWatchBack) {
     // module; here the watch is that thread's, and this one's Begin says 0.
     EXPECT_EQ(begin_(L"Test"), 0);
     EXPECT_EQ(end_(nullptr, nullptr, 0), 0);
+}
+
+// More boxes in one call, one after the other, than the watch tracks at
+// once: each is answered, a closed box's place taken by the next.
+TEST_F(Silent, EveryBoxOfALongCallIsAnswered) {
+    ASSERT_EQ(begin_(L"Test"), 1);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(MessageBoxW(nullptr, L"text", L"Caption", MB_OK), IDOK) << i;
+    EXPECT_EQ(end_(nullptr, nullptr, 0), 40);
+    EXPECT_EQ(g_fallback_answers, 0);
+}
+
+// A write that takes fewer bytes than the line has (through the companion's
+// import slot of WriteFile) is a log that could not be written: -1.
+BOOL WINAPI short_write(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD done, LPOVERLAPPED at) {
+    return WriteFile(file, bytes, size > 0 ? size - 1 : 0, done, at);
+}
+
+TEST_F(Silent, AShortWriteIsALogNotWritten) {
+    ASSERT_TRUE(spy_import(module_, "kernel32.dll", "WriteFile", reinterpret_cast<void*>(short_write)));
+    ASSERT_EQ(begin_(L"Test"), 1);
+    EXPECT_EQ(MessageBoxW(nullptr, L"text", L"Caption", MB_OK), IDOK);
+    wchar_t lines[256];
+    EXPECT_EQ(end_(log_.c_str(), lines, 256), -1);
+    EXPECT_EQ(std::wstring(lines), L"VTLSetup: Test showed \"Caption\": \"text\"");
+    EXPECT_EQ(result_(log_.c_str(), L"Test", 0), -1);
 }
 
 // Two threads begin at once, round after round: exactly one gets the watch;
