@@ -532,12 +532,22 @@ TEST_F(Silent, OnlyALonePushButtonWithTheIdOfOkOrCancelIsAnswered) {
 }
 
 // SetWindowsHookExW refused (through the companion's import slot): Begin
-// says 0 and gives the watch back, so a box waits for its click, End hands
-// over nothing, and another thread, or this one once hooks work again, gets
-// the watch.
+// says 0 and gives the watch back at once, so a box waits for its click and
+// another thread gets the watch; End on a thread that holds none hands over
+// nothing and gives back the watch it looked at.
 HHOOK WINAPI refused_hook(int, HOOKPROC, HINSTANCE, DWORD) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
+}
+
+int begin_on_another_thread(Begin begin) {
+    HANDLE other = CreateThread(nullptr, 0, begin_elsewhere, reinterpret_cast<void*>(begin), 0, nullptr);
+    if (other == nullptr) return -1;
+    WaitForSingleObject(other, INFINITE);
+    DWORD got = 9;
+    GetExitCodeThread(other, &got);
+    CloseHandle(other);
+    return static_cast<int>(got);
 }
 
 TEST_F(Silent, ARefusedHookGivesTheWatchBack) {
@@ -546,6 +556,21 @@ TEST_F(Silent, ARefusedHookGivesTheWatchBack) {
     EXPECT_EQ(MessageBoxW(nullptr, L"unwatched", L"Caption", MB_OK), IDOK);
     EXPECT_EQ(g_fallback_answers, 1) << "the box waited for its click";
     g_fallback_answers = 0;
+    ASSERT_TRUE(spy_import(module_, "user32.dll", "SetWindowsHookExW", reinterpret_cast<void*>(spy_set_hook)));
+    EXPECT_EQ(begin_on_another_thread(begin_), 1) << "another thread gets the watch after a refused Begin";
+    // That thread ended with the watch on: here Begin and End say 0.
+    EXPECT_EQ(begin_(L"Test"), 0);
+    EXPECT_EQ(end_(nullptr, nullptr, 0), 0);
+
+    // A fresh copy: End on a thread that began nothing, then another
+    // thread's Begin.
+    ASSERT_TRUE(FreeLibrary(module_));
+    module_ = LoadLibraryW(path_.c_str());
+    ASSERT_NE(module_, nullptr);
+    begin_ = reinterpret_cast<Begin>(reinterpret_cast<void*>(GetProcAddress(module_, "VTLSilentBegin")));
+    end_ = reinterpret_cast<End>(reinterpret_cast<void*>(GetProcAddress(module_, "VTLSilentEnd")));
+    ASSERT_TRUE(spy_import(module_, "user32.dll", "SetWindowsHookExW", reinterpret_cast<void*>(refused_hook)));
+    EXPECT_EQ(begin_(L"Refused"), 0);
     wchar_t lines[8] = {L'#'};
     EXPECT_EQ(end_(log_.c_str(), lines, 8), 0);
     EXPECT_EQ(lines[0], L'\0');
@@ -553,20 +578,8 @@ TEST_F(Silent, ARefusedHookGivesTheWatchBack) {
     EXPECT_EQ(end_(nullptr, &one, 1), 0);
     EXPECT_EQ(one, L'\0');
     EXPECT_EQ(utf8_file(log_), "(none)");
-
-    EXPECT_EQ(begin_(L"Refused"), 0);  // and again: the watch was given back the first time too
     ASSERT_TRUE(spy_import(module_, "user32.dll", "SetWindowsHookExW", reinterpret_cast<void*>(spy_set_hook)));
-    HANDLE other = CreateThread(nullptr, 0, begin_elsewhere, reinterpret_cast<void*>(begin_), 0, nullptr);
-    ASSERT_NE(other, nullptr);
-    WaitForSingleObject(other, INFINITE);
-    DWORD got = 9;
-    GetExitCodeThread(other, &got);
-    CloseHandle(other);
-    EXPECT_EQ(got, 1u) << "another thread gets the watch after a refused Begin";
-    // That thread has ended with the watch on: its hook goes with the
-    // module; here the watch is that thread's, and this one's Begin says 0.
-    EXPECT_EQ(begin_(L"Test"), 0);
-    EXPECT_EQ(end_(nullptr, nullptr, 0), 0);
+    EXPECT_EQ(begin_on_another_thread(begin_), 1) << "another thread gets the watch after an End that held none";
 }
 
 // More boxes in one call, one after the other, than the watch tracks at
