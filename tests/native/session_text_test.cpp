@@ -101,7 +101,7 @@ TEST_F(SessionText, FullPathNamesADriveOrAServer) {
                 {u"C:Sites", false},      {u"C:", false},         {u"Sites\\Vantelio", false},
                 {u"WEB_ACCOUNT=Users", false}, {u"\\Sites", false}, {u"\\\\", false},
                 {u"\\\\\\x", false}, {u"1:\\x", false},       {u"", false},
-                {u"1\\\\server\\share", false}};
+                {u"1\\server", false}};
     for (const Row& row : rows) EXPECT_EQ(vtl::is_full_path(row.path.c_str()), row.full) << row.full;
 }
 
