@@ -298,7 +298,7 @@ vtl_wine_test(NAME win32_soak COMMAND win32_tests --gtest_color=no --gtest_filte
 # ANSI code page 65001: Wine gives it for a locale with no ANSI code page
 # of its own (Georgian); it ignores Nls\CodePage\ACP in the registry.
 vtl_wine_test(NAME win32_utf8 COMMAND win32_tests --gtest_color=no --gtest_filter=CodePage65001.*
-    ENVIRONMENT LC_ALL=ka_GE.UTF-8)
+    ENVIRONMENT LC_ALL=ka_GE.UTF-8 VTL_EXPECT_UTF8=1)
 # Double-byte text for real, under a Japanese locale (see the script).
 vtl_wine_test(NAME win32_cp932 COMMAND sh ${PROJECT_SOURCE_DIR}/tests/win32/cp932.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
     $<TARGET_FILE:win32_tests> PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

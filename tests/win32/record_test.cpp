@@ -97,10 +97,15 @@ TEST_F(Record, ReadOnlyRightsChangeNothing) {
 // language support") an installer hands the directory as UTF-8: recorded as
 // the very folder, in every script, and read back by the next install. This
 // suite runs in a process of its own under a Georgian locale, for which
-// Wine gives 65001 (cmake/win32.cmake, win32_utf8).
+// Wine gives 65001 (cmake/win32.cmake, win32_utf8, which sets
+// VTL_EXPECT_UTF8); elsewhere, as on a Windows machine without that
+// option, it is skipped.
 class CodePage65001 : public Record {
 protected:
     void SetUp() override {
+        if (GetACP() != CP_UTF8 && GetEnvironmentVariableA("VTL_EXPECT_UTF8", nullptr, 0) == 0) {
+            GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 65001";
+        }
         ASSERT_EQ(GetACP(), static_cast<UINT>(CP_UTF8)) << "Wine did not take code page 65001 from the locale";
         Record::SetUp();
     }
