@@ -16,20 +16,20 @@
 ;                                          ; the release
 ;   !include "VTLSetup.nsh"
 ;
-; The steps, the whole contract of a Vantelio installer (details at each
-; macro below; exit codes 7, 3, 2 / 4 / 1):
+; The steps, the whole contract of a Vantelio installer, with a transaction:
+; a run that fails or is cut off leaves the machine as it was (details at
+; each macro below; exit codes 7, 3, 2 / 4 / 1):
 ;
 ;   Function .onInit                   ; and the same in .onGUIInit: the
 ;     ${VTLCheckMachine}               ; check acts where it fits the run
 ;   FunctionEnd
-;   Section                            ; after your files, VTLDBConfig.exe
-;     CreateDirectory "$INSTDIR\App_Data"  ; among them in $INSTDIR
+;   Section
+;     ${VTLBeginInstall} "$INSTDIR" "$INSTDIR\App_Data"   ; before your files
+;     SetOutPath "$INSTDIR"            ; your files, VTLDBConfig.exe among
+;     File ...                         ; them in $INSTDIR
 ;     ${VTLInstallProduct} "$INSTDIR" "$INSTDIR\App_Data" "IIS_IUSRS" "3.3.4"
 ;   SectionEnd
-;   Function .onInstFailed             ; a failed install: your files
-;     RMDir /r "$INSTDIR"
-;   FunctionEnd
-;   Section Uninstall
+;   Section Uninstall                  ; no .onInstFailed: the steps undo
 ;     ${VTLUninstallProduct}           ; first
 ;     RMDir /r "$INSTDIR"
 ;   SectionEnd
@@ -68,7 +68,8 @@
 ; (a line break of the text written as \n), then, for a call that failed,
 ;   VTLSetup: CheckEnvironment returned 0
 ; with DetailPrint, and appended to
-; the file named by VTLSETUP_LOG (UTF-8) when it is defined:
+; the file named by VTLSETUP_LOG (UTF-8; $TEMP\VTLSetup.log unless named,
+; "" for none):
 ;   !define VTLSETUP_LOG "$TEMP\MySetup.log"   ; before the include
 ; $VTLShown holds the lines of the last call, separated by $\n ("" when it
 ; showed none, and always in an interactive run), for an exit code that
