@@ -901,6 +901,13 @@ ReserveFile "${VTLSILENT_SOURCE}"
   IfErrors 0 ${_VTLSetup_B}_made
     !insertmacro _VTLSetup_Refuse `the undo folder could not be made` `The undo folder $R9 could not be made.`
   ${_VTLSetup_B}_made:
+  !ifdef NSIS_UNICODE
+    ; A UTF-16 file, so that the INI calls keep any folder name whole (an
+    ; INI file without the mark is read and written in the ANSI code page).
+    FileOpen $R0 $R8 w
+    FileWriteWord $R0 0xFEFF
+    FileClose $R0
+  !endif
   WriteINIStr $R8 journal Operation install
   !if "${_copy}" == copy
     WriteINIStr $R8 journal BegunBy VTLBeginInstall
