@@ -1,6 +1,7 @@
 #!/bin/sh
-# NSIS's own $VARIABLES go to makensis as written.
-# shellcheck disable=SC2016
+# NSIS's own $VARIABLES go to makensis as written; the table's commands
+# are called by name.
+# shellcheck disable=SC2016,SC2317
 # The NSIS steps' transaction, on the guide's quick start (quickstart.nsi):
 # over an installation in use (3.3.0, the customer's App_Data\orders.db,
 # the web account's grant) and over a bare machine, a failure after each
@@ -67,6 +68,7 @@ WINEARCH=$arch WINEPREFIX=$VTL_WINEPREFIX timeout 10 wineserver -p >/dev/null 2>
 # the time-out. A program of the prefix holds it for the whole script.
 "$top/cmake/wine-run.sh" notepad.exe >/dev/null 2>&1 &
 desktop_holder=$!
+export desktop_holder
 at_exit 'kill "$desktop_holder" 2>/dev/null || true'
 sleep 2
 
@@ -104,7 +106,8 @@ state() {
     else
         echo "folder: none"
     fi
-    [ ! -d "$unix_parent" ] || ls -A "$unix_parent" | grep -v '^Vantelio$' | sed 's/^/beside: /' || true
+    [ ! -d "$unix_parent" ] || find "$unix_parent" -mindepth 1 -maxdepth 1 ! -name Vantelio -printf 'beside: %f\n' |
+        LC_ALL=C sort
     find "$drive_c/users" "$drive_c/windows/temp" -path '*/ns*.tmp/VTLSetup.dll' 2>/dev/null | sed 's/^/temporary folder left: /'
 }
 # compare NAME: the state now against the one kept as NAME.
