@@ -236,6 +236,10 @@ if(EXISTS ${ISCC})
     # The guide's quick start, no code at all, through its table of runs.
     vtl_wine_test(NAME inno_quickstart COMMAND sh ${PROJECT_SOURCE_DIR}/tests/inno/quickstart.sh
         $<TARGET_FILE_DIR:VTLSetup> ${ISCC} ${PROJECT_BINARY_DIR}/inno_quickstart@WOW@ PROPERTIES TIMEOUT 600)
+    # The transaction of the quick start and the worked installer: failures
+    # after each step, kills (a freezer cgroup), each followed by the next run.
+    vtl_wine_test(NAME inno_transaction COMMAND sh ${PROJECT_SOURCE_DIR}/tests/inno/transaction.sh
+        $<TARGET_FILE_DIR:VTLSetup> ${ISCC} ${PROJECT_BINARY_DIR}/inno_transaction@WOW@ PROPERTIES TIMEOUT 900)
 endif()
 
 # The release zip as an author unpacks it: both examples build from it, and

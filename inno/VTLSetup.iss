@@ -857,7 +857,11 @@ begin
     begin
       VTLSetup_Prune(App, Undo + '\files', Data, Undo);
       if not VTLSetup_CopyTree(Undo + '\files', App, '', '') then
-        Log('VTLSetup: not every file could be put back: ' + Undo + ' keeps the copies');
+      begin
+        { Kept for the next run to finish. }
+        Log('VTLSetup: not every file could be put back: the journal in ' + Undo + ' is kept for the next run');
+        Exit;
+      end;
     end
     else
       DelTree(App, True, True, True);
@@ -1252,8 +1256,8 @@ begin
       Log('VTLSetup: no record and no DbConfigure: the database is already removed; the uninstall goes on');
       Exit;
     end;
+    { VTLUnInstall then refuses with its own box. }
     Log('VTLSetup: no record, but DbConfigure is there: the database may be in use, nothing is removed');
-    Abort;
   end;
   try
     Removed := VTLUnInstall(UninstallProgressForm.Handle) = 1;

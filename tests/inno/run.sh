@@ -234,6 +234,7 @@ VTL_Version=3.3.4" "$(record)"
     watch uninstall-no-record --last $quiet "$unins" $silent "/LOG=$(winpath "$work/uninstall-no-record.log")"
     report "uninstall without a record" uninstall-no-record "$app"
     expect "uninstall without a record" "exit=1
+VTLSetup: no record, but DbConfigure is there: the database may be in use, nothing is removed
 VTLSetup: VTLUnInstall showed \"Tavrosen Vantelio\": \"Installation directory cannot be found, the uninstall will be canceled.\"
 VTLSetup: VTLUnInstall returned 0
 (none)" "$(cat "$work/uninstall-no-record.txt"; logged uninstall-no-record; record)"
@@ -337,6 +338,7 @@ exit=1" "$(cat "$work/without-W3SVC-interactive.txt")"
     expect "grant failing" 'exit=4
 VTLSetup: SetDirAccess showed "Tavrosen Vantelio": "No such accountcan not be found! Granting permissions on local folders Failed."
 VTLSetup: SetDirAccess returned 87
+VTLSetup: the run was undone: the machine is as it was before it
 (none)
 (none)
 (none)' "$(cat "$work/no-account.txt"; logged no-account; record; listing "$app"; leftover)"

@@ -94,10 +94,11 @@ run() {
         /SUPPRESSMSGBOXES "/LOG=$(winpath "$work/$_run.log")" >/dev/null 2>"$work/$_run.trace" || true
     tr -d '\r' <"$work/$_run.raw" 2>/dev/null | tail -n 1 >"$work/$_run.exit" || true
 }
-# killed NAME SETUP|uninstall STEP|SECONDS [VAR=VALUE...]: the run frozen
-# and killed, the whole tree, once it holds at STEP or after SECONDS.
-killed() {
-    _killed=$1 _what=$2 when=$3
+# hold NAME SETUP|uninstall STEP|SECONDS [VAR=VALUE...]: the run started
+# in a freezer cgroup of its own; back once it holds at STEP (the test hook)
+# or after SECONDS. kill_held then freezes and kills its whole tree.
+hold() {
+    _held=$1 _what=$2 when=$3
     shift 3
     rm -f "$work/signal"
     mkdir -p "$cgroup"
@@ -107,7 +108,7 @@ killed() {
     esac
     (
         echo "$(sh -c 'echo $PPID')" >"$cgroup/tasks"
-        run "$_killed" "$_what" "$@"
+        run "$_held" "$_what" "$@"
     ) &
     runner=$!
     case $when in
@@ -115,9 +116,11 @@ killed() {
     *)
         tries=0
         until [ -f "$work/signal" ] || [ $tries -ge 600 ]; do sleep 0.1; tries=$((tries + 1)); done
-        [ -f "$work/signal" ] || fail "$_killed: the run never reached $when"
+        [ -f "$work/signal" ] || fail "$_held: the run never reached $when"
         ;;
     esac
+}
+kill_held() {
     echo FROZEN >"$cgroup/freezer.state"
     until grep -q FROZEN "$cgroup/freezer.state"; do sleep 0.05; done
     for pid in $(cat "$cgroup/tasks"); do kill -9 "$pid" 2>/dev/null || true; done
@@ -125,11 +128,14 @@ killed() {
     wait "$runner" 2>/dev/null || true
     until [ -z "$(cat "$cgroup/tasks")" ]; do sleep 0.05; done
     rmdir "$cgroup"
-    # The kill took Wine's desktop along: started again here, outside the
-    # watcher's job, whose end it would otherwise hold up.
-    wine_run "$bin/vtlhost.exe" --window IsVTLInstalled >/dev/null 2>&1 || true
+    desktop
     ls -d "$temp_dir"/is-*.tmp >"$work/killed-temp.txt" 2>/dev/null || true
 }
+killed() { hold "$@"; kill_held; }
+# Wine's desktop, started outside the watcher's job, whose end it would
+# otherwise hold up: at the start, and again after a kill took it along.
+desktop() { wine_run "$bin/vtlhost.exe" --window IsVTLInstalled >/dev/null 2>&1 || true; }
+desktop
 
 # What the promise compares: every entry below Tavrosen with its mode and
 # every file's bytes (md5), the record, the entry in both views, the
@@ -245,6 +251,17 @@ try() {
         expect_tidy "$name"
         prerequisites
     done
+    # Two runs at once: the second ends at its start (exit code 1) and
+    # leaves the first one's journal alone, which the next run plays back.
+    hold "$setup-first-of-two" "$setup" grant
+    run "$setup-second-of-two" "$setup"
+    expect_exit "$setup-second-of-two" 1
+    kill_held
+    no_iis
+    run "$setup-first-of-two-then-setup" "$setup"
+    expect_exit "$setup-first-of-two-then-setup" 7
+    expect_state "$setup-first-of-two" "$work/in-use.txt"
+    prerequisites
     # At moments spread over an upgrade (the configurator takes 0.5 s), then
     # the next Setup completes it.
     for at in 0.2 0.5 0.9 1.3 1.8; do
