@@ -462,7 +462,8 @@ const
     ClearProductInfo deletes. }
   VTLSetup_JournalKey = 'Software\Tavrosen\Vantelio Setup';
   VTLSetup_JournalHeader = 'VTLSetup journal 1 (Inno Setup)';
-  VTLSetup_Mutex = 'Global\VTLSetup Tavrosen Vantelio';
+  { Shared with the NSIS kit's runs. }
+  VTLSetup_Mutex = 'Global\VTLSetup transaction';
   SE_FILE_OBJECT = 1;
   DACL_SECURITY_INFORMATION = 4;
   PROTECTED_DACL = $80000000;
@@ -638,6 +639,9 @@ begin
             Result := FileCopy(Path, Target + '\' + Found.Name, False);
             if not Result then
               Log('VTLSetup: cannot copy ' + Path + ' to ' + Target);
+            { The running uninstaller holds its own files, and removes them. }
+            if not Result and IsUninstaller and (CompareText(Copy(Found.Name, 1, 5), 'unins') = 0) then
+              Result := True;
           end;
       end;
     until not Result or not FindNext(Found);
@@ -845,9 +849,9 @@ begin
     { The database only when this run's configurator made it. }
     if not VTLSetup_Flag(Lines, 'DbConfigure') and VTLSetup_Exists(App + '\DbConfigure') then
     begin
-      Log('VTLSetup: the database this run set up is removed');
+      Log('VTLSetup: the database this run configured is removed');
       if VTLUnInstall(0) <> 1 then
-        Log('VTLSetup: the configurator could not remove the database this run set up');
+        Log('VTLSetup: the database this run configured could not be removed');
     end;
     if VTLSetup_Get(Lines, 'Access', Text) and DirExists(Data) then
       if not VTLSetup_WriteAccess(Data, Text) then
@@ -883,7 +887,10 @@ begin
       while (Length(Text) >= Length(Top)) and RemoveDir(Text) do
         Text := ExtractFileDir(Text);
     end;
-    Log('VTLSetup: the run was undone: the machine is as it was before it');
+    if Recovering then
+      Log('VTLSetup: an interrupted run was undone: ' + App)
+    else
+      Log('VTLSetup: the install was undone');
   finally
     Lines.Free;
   end;
@@ -912,8 +919,8 @@ begin
     CreateMutex(VTLSetup_Mutex)
   else
   begin
-    Log('VTLSetup: another Setup or uninstall of ' + ExpandConstant('{#SetupSetting("AppName")}') +
-      ' is running: this one ends, nothing changed');
+    Log('VTLSetup: another installation or uninstallation of ' + ExpandConstant('{#SetupSetting("AppName")}') +
+      ' is running');
     SuppressibleMsgBox('Another Setup or uninstall of ' + ExpandConstant('{#SetupSetting("AppName")}') +
       ' is running. Try again when it has ended.', mbError, MB_OK, IDOK);
   end;
@@ -949,10 +956,15 @@ begin
   if VTLCheckEnvironment(WizardForm.Handle) <> 1 then
   begin
     { The one refusal the DLL shows no box for. }
-    if (Pos('Please install first!', VTLShown) = 0) and
+    if (Pos('Please install first!', VTLShown) = 0) and (VTLIsInstalled = 1) and
       RegQueryStringValue(HKLM32, VTLSetup_ProductKey, 'VTL_Install_Path', Path) and
       not RegQueryStringValue(HKLM32, VTLSetup_ProductKey, 'VTL_Version', Version) then
-      Log('VTLSetup: refused: the installation in ' + Path + ' has no readable version (VTL_Version)');
+    begin
+      Log('VTLSetup: the installation in ' + Path + ' has no readable VTL_Version: refused');
+      if not WizardSilent then
+        SuppressibleMsgBox('The installation in ' + Path + ' has no readable VTL_Version: refused.',
+          mbCriticalError, MB_OK, IDOK);
+    end;
     if not WizardSilent then
       Abort
     else if Pos('Please install first!', VTLShown) > 0 then
@@ -1254,10 +1266,11 @@ begin
     if not VTLSetup_Exists(ExpandConstant('{app}\DbConfigure')) then
     begin
       Log('VTLSetup: no record and no DbConfigure: the database is already removed; the uninstall goes on');
+      { What ClearProductInfo does, without the DLL, which may be gone. }
+      RegDeleteKeyIncludingSubkeys(HKLM32, VTLSetup_ProductKey);
+      RegDeleteKeyIfEmpty(HKLM32, 'Software\Tavrosen');
       Exit;
     end;
-    { VTLUnInstall then refuses with its own box. }
-    Log('VTLSetup: no record, but DbConfigure is there: the database may be in use, nothing is removed');
   end;
   try
     Removed := VTLUnInstall(UninstallProgressForm.Handle) = 1;
@@ -1265,6 +1278,10 @@ begin
     Log('VTLSetup: VTLUnInstall could not be called: ' + GetExceptionMessage);
     Removed := False;
   end;
+  { VTLUnInstall refused with its own box: the reason. }
+  if not Removed and (Path = '') and VTLSetup_Exists(ExpandConstant('{app}\DbConfigure')) then
+    Log('VTLSetup: no record of the installation, but ' + ExpandConstant('{app}\DbConfigure') +
+      ' is there: the database may be in use; the uninstall stops');
   if not Removed or not VTLSetup_Hook('uninstall') then
     Abort;
 end;

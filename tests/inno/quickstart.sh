@@ -111,6 +111,12 @@ run() {
 cleanup
 at_exit cleanup
 at_exit 'trace_grants off'
+# Wine's desktop kept by a window of the test's own: a run that is the
+# first to need it would start it inside the watcher's job, whose end it
+# then holds up.
+VTL_WINE_TIMEOUT=1800 wine_run notepad.exe >/dev/null 2>&1 &
+keeper=$!
+at_exit 'kill "$keeper" 2>/dev/null || true'
 trace_grants on
 # The table: a run's name, its setup (or "uninstall"), what is done to the
 # machine first (functions above, in order), the folder whose content the

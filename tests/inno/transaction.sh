@@ -101,6 +101,7 @@ hold() {
     _held=$1 _what=$2 when=$3
     shift 3
     rm -f "$work/signal"
+    ls -d "$temp_dir"/is-*.tmp >"$work/temp-before.txt" 2>/dev/null || true
     mkdir -p "$cgroup"
     case $when in
     [0-9]*) set -- "$@" ;;
@@ -129,12 +130,16 @@ kill_held() {
     until [ -z "$(cat "$cgroup/tasks")" ]; do sleep 0.05; done
     rmdir "$cgroup"
     desktop
-    ls -d "$temp_dir"/is-*.tmp >"$work/killed-temp.txt" 2>/dev/null || true
+    ls -d "$temp_dir"/is-*.tmp 2>/dev/null | grep -vxF -f "$work/temp-before.txt" >"$work/killed-temp.txt" || true
 }
 killed() { hold "$@"; kill_held; }
 # Wine's desktop, started outside the watcher's job, whose end it would
-# otherwise hold up: at the start, and again after a kill took it along.
+# otherwise hold up: kept by a window of the test's own for the whole test,
+# and started again should a kill have taken it along.
 desktop() { wine_run "$bin/vtlhost.exe" --window IsVTLInstalled >/dev/null 2>&1 || true; }
+VTL_WINE_TIMEOUT=1800 wine_run notepad.exe >/dev/null 2>&1 &
+keeper=$!
+at_exit 'kill "$keeper" 2>/dev/null || true'
 desktop
 
 # What the promise compares: every entry below Tavrosen with its mode and
@@ -176,23 +181,29 @@ expect_tidy() {
     done <"$work/killed-temp.txt"
     if ls "$unix_dir"/unins00[1-9].* >/dev/null 2>&1; then fail "$1: a second uninstaller"; fi
 }
-# Installed and counted, with the customer's data: what a successful run
-# over the installation in use ends with.
-expect_installed() {  # NAME
+# Installed and counted, with the customer's data (unless "anew": after an
+# uninstall that took it): what a successful run ends with.
+expect_installed() {  # NAME [anew]
     record_values >"$work/record.txt" || true
+    data="$unix_dir/App_Data/orders.db"
+    [ "${2:-}" != anew ] || data="$work/orders.db"
     grep -qxF "VTL_Install_Path=$dir" "$work/record.txt" && grep -qxF 'VTL_Version=3.3.4' "$work/record.txt" &&
-        [ -f "$unix_dir/DbConfigure" ] && [ -f "$unix_dir/unins000.dat" ] && cmp -s "$unix_dir/App_Data/orders.db" "$work/orders.db" &&
+        [ -f "$unix_dir/DbConfigure" ] && [ -f "$unix_dir/unins000.dat" ] && cmp -s "$data" "$work/orders.db" &&
         { reg_values "$registration" >/dev/null || wine_run reg query "$registration" /reg:64 >/dev/null 2>&1; } &&
         ! reg_values 'HKLM\Software\Tavrosen\Vantelio Setup' >/dev/null && [ ! -e "$unix_dir.vtl-undo" ] ||
         { fail "$1: not installed as it should be"; cat "$work/record.txt"; folder_state "$unix_dir"; }
 }
-# Removed: no record, no entry, no journal; of the folder only the data.
+# Removed: no record, no entry, no journal; of the folder what the
+# installer leaves ($left: the quick start the customer's data, the worked
+# installer, whose [UninstallDelete] takes App_Data, nothing).
 expect_removed() {  # NAME
     ! record_values >/dev/null && ! reg_values "$registration" >/dev/null &&
         ! wine_run reg query "$registration" /reg:64 >/dev/null 2>&1 &&
         ! reg_values 'HKLM\Software\Tavrosen\Vantelio Setup' >/dev/null && [ ! -e "$unix_dir.vtl-undo" ] &&
-        [ "$(folder_state "$unix_dir")" = "folder: App_Data/ App_Data/orders.db" ] ||
-        { fail "$1: not removed as it should be"; record_state; folder_state "$unix_dir"; }
+        [ "$(folder_state "$unix_dir")" = "folder: $left" ] || {
+        fail "$1: not removed as it should be"
+        snapshot | grep -v '^entry64: ' | grep -v '^[0-9a-f]\{32\} '
+    }
 }
 
 printf 'orders of a customer\r\n' >"$work/orders.db"
@@ -221,6 +232,7 @@ steps='journal files version record grant configurator'
 # try SETUP: the rows below for one installer.
 try() {
     setup=$1
+    case $setup in quick) left="App_Data/ App_Data/orders.db" ;; *) left=none ;; esac
     # Failures of an upgrade over the installation in use.
     in_use "$setup"
     printf 'outcome=failure\r\n' >"$unix_dir/VTLDBConfig.test"
@@ -312,7 +324,7 @@ try() {
         else
             run "$name-then-setup" "$setup"
             expect_exit "$name-then-setup" 0
-            expect_installed "$name"
+            if [ "$left" = none ]; then expect_installed "$name" anew; else expect_installed "$name"; fi
             expect_tidy "$name"
         fi
     done
