@@ -956,9 +956,10 @@ begin
   if VTLCheckEnvironment(WizardForm.Handle) <> 1 then
   begin
     { The one refusal the DLL shows no box for. }
-    if (Pos('Please install first!', VTLShown) = 0) and (VTLIsInstalled = 1) and
+    if (Pos('Please install first!', VTLShown) = 0) and
       RegQueryStringValue(HKLM32, VTLSetup_ProductKey, 'VTL_Install_Path', Path) and
-      not RegQueryStringValue(HKLM32, VTLSetup_ProductKey, 'VTL_Version', Version) then
+      not RegQueryStringValue(HKLM32, VTLSetup_ProductKey, 'VTL_Version', Version) and
+      (VTLIsInstalled = 1) then
     begin
       Log('VTLSetup: the installation in ' + Path + ' has no readable VTL_Version: refused');
       if not WizardSilent then

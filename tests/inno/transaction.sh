@@ -233,6 +233,17 @@ steps='journal files version record grant configurator'
 try() {
     setup=$1
     case $setup in quick) left="App_Data/ App_Data/orders.db" ;; *) left=none ;; esac
+    # Every row for the quick start; for the worked installer, which runs the
+    # same steps, a few of each kind.
+    if [ "$setup" = quick ]; then
+        fail_steps=$steps kill_steps=$steps upgrade_moments='0.2 0.5 0.9 1.3 1.8'
+        uninstall_moments='0.3 0.6 0.9 1.2' then_uninstall='files configurator' fresh_kills='record configurator'
+        fresh_fail_steps=$steps every=1
+    else
+        fail_steps='journal grant' kill_steps='version configurator' upgrade_moments=0.9
+        uninstall_moments=0.6 then_uninstall=configurator fresh_kills=configurator every=""
+        fresh_fail_steps='grant configurator'
+    fi
     # Failures of an upgrade over the installation in use.
     in_use "$setup"
     printf 'outcome=failure\r\n' >"$unix_dir/VTLDBConfig.test"
@@ -243,7 +254,7 @@ try() {
     expect_configurator "$setup-upgrade-configurator-fails" install
     rm "$unix_dir/VTLDBConfig.test"
     snapshot >"$work/in-use.txt"
-    for step in $steps; do
+    for step in $fail_steps; do
         name="$setup-upgrade-fails-after-$step"
         run "$name" "$setup" "VTLSETUP_TEST_FAIL=$step"
         if [ "$step" = journal ]; then expect_exit "$name" 7; else expect_exit "$name" 4; fi
@@ -252,7 +263,7 @@ try() {
     done
     # Kills of an upgrade just after each step; the next Setup, refused for a
     # missing prerequisite, plays the journal back first.
-    for step in $steps; do
+    for step in $kill_steps; do
         name="$setup-upgrade-killed-at-$step"
         killed "$name" "$setup" "$step"
         no_iis
@@ -265,18 +276,20 @@ try() {
     done
     # Two runs at once: the second ends at its start (exit code 1) and
     # leaves the first one's journal alone, which the next run plays back.
-    hold "$setup-first-of-two" "$setup" grant
-    run "$setup-second-of-two" "$setup"
-    expect_exit "$setup-second-of-two" 1
-    kill_held
-    no_iis
-    run "$setup-first-of-two-then-setup" "$setup"
-    expect_exit "$setup-first-of-two-then-setup" 7
-    expect_state "$setup-first-of-two" "$work/in-use.txt"
-    prerequisites
+    if [ -n "$every" ]; then
+        hold "$setup-first-of-two" "$setup" grant
+        run "$setup-second-of-two" "$setup"
+        expect_exit "$setup-second-of-two" 1
+        kill_held
+        no_iis
+        run "$setup-first-of-two-then-setup" "$setup"
+        expect_exit "$setup-first-of-two-then-setup" 7
+        expect_state "$setup-first-of-two" "$work/in-use.txt"
+        prerequisites
+    fi
     # At moments spread over an upgrade (the configurator takes 0.5 s), then
     # the next Setup completes it.
-    for at in 0.2 0.5 0.9 1.3 1.8; do
+    for at in $upgrade_moments; do
         name="$setup-upgrade-killed-after-${at}s"
         printf 'delay=500\r\n' >"$unix_dir/VTLDBConfig.test"
         snapshot >"$work/in-use.txt"
@@ -289,7 +302,7 @@ try() {
     done
     # Killed upgrades followed by the uninstaller: the installation in use
     # comes back first, then goes as an uninstall takes it.
-    for step in files configurator; do
+    for step in $then_uninstall; do
         name="$setup-upgrade-killed-at-$step-then-uninstall"
         killed "$name" "$setup" "$step"
         run "$name-next" uninstall
@@ -313,7 +326,7 @@ try() {
     expect_removed "$setup-uninstall-killed-at-database"
     # Uninstalls killed at spread moments; then the uninstaller while its
     # entry stands, else Setup: removed, or installed whole and tidy.
-    for at in 0.3 0.6 0.9 1.2; do
+    for at in $uninstall_moments; do
         name="$setup-uninstall-killed-after-${at}s"
         in_use "$setup"
         killed "$name" uninstall "$at"
@@ -331,7 +344,7 @@ try() {
     # A fresh install: failures after each step leave nothing; the
     # configurator's uninstall only for a database this run made.
     fresh
-    for step in $steps; do
+    for step in $fresh_fail_steps; do
         name="$setup-fresh-fails-after-$step"
         run "$name" "$setup" "VTLSETUP_TEST_FAIL=$step"
         if [ "$step" = journal ]; then expect_exit "$name" 7; else expect_exit "$name" 4; fi
@@ -342,7 +355,7 @@ try() {
         esac
     done
     # Killed fresh installs; the next run: Setup (refused) or the uninstaller.
-    for step in record configurator; do
+    for step in $fresh_kills; do
         name="$setup-fresh-killed-at-$step"
         killed "$name" "$setup" "$step"
         no_iis
@@ -363,6 +376,7 @@ try() {
     done
     # A stray uninstaller (an uninstall cut off as it removed itself) goes at
     # the next Setup, which numbers its own unins000 again.
+    [ -n "$every" ] || return 0
     mkdir -p "$unix_dir"
     cp "$bin/VTLDBConfig.exe" "$unix_dir/unins000.exe"
     run "$setup-stray-uninstaller" "$setup"
