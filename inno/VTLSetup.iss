@@ -464,10 +464,10 @@ const
   VTLSetup_JournalHeader = 'VTLSetup journal 1 (Inno Setup)';
   { Shared with the NSIS kit's runs. }
   VTLSetup_Mutex = 'Global\VTLSetup transaction';
-  SE_FILE_OBJECT = 1;
-  DACL_SECURITY_INFORMATION = 4;
-  PROTECTED_DACL = $80000000;
-  UNPROTECTED_DACL = $20000000;
+  VTLSetup_SeFileObject = 1;
+  VTLSetup_DaclSecurityInformation = 4;
+  VTLSetup_ProtectedDacl = $80000000;
+  VTLSetup_UnprotectedDacl = $20000000;
 
 { The data folder's access list as SDDL, and back: advapi32 directly. }
 function VTLSetup_GetNamedSecurityInfo(Name: String; ObjectType, Info, Owner, Group, Dacl, Sacl: Cardinal;
@@ -691,11 +691,11 @@ var
 begin
   Result := '';
   Descriptor := 0;
-  if VTLSetup_GetNamedSecurityInfo(Folder, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, 0, 0, 0, 0, Descriptor) <> 0 then
+  if VTLSetup_GetNamedSecurityInfo(Folder, VTLSetup_SeFileObject, VTLSetup_DaclSecurityInformation, 0, 0, 0, 0, Descriptor) <> 0 then
     Exit;
   try
     Text := 0;
-    if VTLSetup_DescriptorToText(Descriptor, 1, DACL_SECURITY_INFORMATION, Text, 0) = 0 then
+    if VTLSetup_DescriptorToText(Descriptor, 1, VTLSetup_DaclSecurityInformation, Text, 0) = 0 then
       Exit;
     try
       Size := VTLSetup_TextLength(Text);
@@ -728,10 +728,10 @@ begin
     if VTLSetup_DescriptorDacl(Descriptor, Present, Dacl, Defaulted) = 0 then
       Exit;
     if Copy(Sddl, 1, 3) = 'D:P' then
-      Info := DACL_SECURITY_INFORMATION or PROTECTED_DACL
+      Info := VTLSetup_DaclSecurityInformation or VTLSetup_ProtectedDacl
     else
-      Info := DACL_SECURITY_INFORMATION or UNPROTECTED_DACL;
-    Result := VTLSetup_SetNamedSecurityInfo(Folder, SE_FILE_OBJECT, Info, 0, 0, Dacl, 0) = 0;
+      Info := VTLSetup_DaclSecurityInformation or VTLSetup_UnprotectedDacl;
+    Result := VTLSetup_SetNamedSecurityInfo(Folder, VTLSetup_SeFileObject, Info, 0, 0, Dacl, 0) = 0;
   finally
     VTLSetup_LocalFree(Descriptor);
   end;

@@ -338,6 +338,9 @@ try() {
             run "$name-then-setup" "$setup"
             expect_exit "$name-then-setup" 0
             if [ "$left" = none ]; then expect_installed "$name" anew; else expect_installed "$name"; fi
+            # A killed uninstall keeps no journal: its temporary folders stay
+            # (the guide says so); no second uninstaller all the same.
+            : >"$work/killed-temp.txt"
             expect_tidy "$name"
         fi
     done
