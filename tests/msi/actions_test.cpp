@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include "frame/msi/configurator_step.h"
 #include "frame/msi/session.h"
 #include "tests/msi/fake_msi.h"
@@ -31,7 +34,9 @@ UINT __stdcall VTLCheckFolder(MSIHANDLE);
 UINT __stdcall VTLConfigure(MSIHANDLE);
 UINT __stdcall VTLConfigureRollback(MSIHANDLE);
 UINT __stdcall VTLIsInstalled(MSIHANDLE);
+UINT __stdcall VTLRestoreDirAccess(MSIHANDLE);
 UINT __stdcall VTLRestoreProductInfo(MSIHANDLE);
+UINT __stdcall VTLSaveDirAccess(MSIHANDLE);
 UINT __stdcall VTLSetDirAccess(MSIHANDLE);
 UINT __stdcall VTLSetProductInfo(MSIHANDLE);
 UINT __stdcall VTLUnInstall(MSIHANDLE);
@@ -226,13 +231,20 @@ std::vector<Path> paths() {
         {"VTLIsInstalled, a record", VTLIsInstalled, [installed] { put_record(installed, L"3.3.3"); }, 0,
          "VTLSetup: IsVTLInstalled returned 1",
          {{L"VTL_INSTALLED", L"1"},
-          {L"VTLRestoreProductInfo", installed + L"|3.3.3"},
-          {L"VTLUnInstallRollback", installed + L"|3.3.3"},
+          {L"VTLRestoreProductInfo", installed + L"|3.3.3|"},
+          {L"VTLUnInstallRollback", installed + L"|3.3.3|"},
           {L"VTLConfigureRollback", L"1"}}},
+        {"VTLIsInstalled, a record and its account", VTLIsInstalled,
+         [installed] {
+             put_record(installed, L"3.3.3");
+             put_text(kProduct, L"VTL_Web_Account", L"Users");
+         },
+         0, "VTLSetup: IsVTLInstalled returned 1",
+         {{L"VTLRestoreProductInfo", installed + L"|3.3.3|Users"}, {L"VTLUnInstallRollback", installed + L"|3.3.3|Users"}}},
         {"VTLIsInstalled, none", VTLIsInstalled, drop_record, 0, "VTLSetup: IsVTLInstalled returned 0",
          {{L"VTL_INSTALLED", L""},
-          {L"VTLRestoreProductInfo", L"|"},
-          {L"VTLUnInstallRollback", L"|"},
+          {L"VTLRestoreProductInfo", L"||"},
+          {L"VTLUnInstallRollback", L"||"},
           {L"VTLConfigureRollback", L"0"}}},
         {"VTLIsInstalled, properties refused", VTLIsInstalled,
          [] {
@@ -255,16 +267,25 @@ std::vector<Path> paths() {
         {"VTLCheckFolder, unreadable", VTLCheckFolder,
          [] { fake_msi::fail_reading(L"WEB_ACCOUNT", ERROR_INVALID_HANDLE); }, 1603,
          "VTLSetup: CheckFolder could not read a property, error 6" + failed},
-        {"VTLRestoreProductInfo, a record", VTLRestoreProductInfo, rollback(L"C:\\Sites\\Old|3.3.3"), 0,
+        {"VTLRestoreProductInfo, a record", VTLRestoreProductInfo, rollback(L"C:\\Sites\\Old|3.3.3|"), 0,
          "VTLSetup: RestoreProductInfo returned 1"},
-        {"VTLRestoreProductInfo, none", VTLRestoreProductInfo, rollback(L"|"), 0,
+        {"VTLRestoreProductInfo, a record and its account", VTLRestoreProductInfo,
+         rollback(L"C:\\Sites\\Old|3.3.3|Users"), 0, "VTLSetup: RestoreProductInfo returned 1", {},
+         "VTLSetup: RestoreProductInfo puts back folder \"C:\\Sites\\Old\", version \"3.3.3\", account \"Users\""},
+        {"VTLRestoreProductInfo, none", VTLRestoreProductInfo, rollback(L"||"), 0,
          "VTLSetup: RestoreProductInfo returned 1"},
         {"VTLRestoreProductInfo, no bar", VTLRestoreProductInfo, rollback(L"C:\\Sites\\Old"), 1603,
-         "VTLSetup: RestoreProductInfo needs CustomActionData of the form folder|version, error 13" + failed},
-        {"VTLRestoreProductInfo, outside the code page", VTLRestoreProductInfo, rollback(L"C:\\\u4e2d|3.3.3"), 1603,
+         "VTLSetup: RestoreProductInfo needs CustomActionData of the form folder|version|account, error 13" + failed},
+        {"VTLRestoreProductInfo, one bar", VTLRestoreProductInfo, rollback(L"C:\\Sites\\Old|3.3.3"), 1603,
+         "VTLSetup: RestoreProductInfo needs CustomActionData of the form folder|version|account, error 13" + failed},
+        {"VTLRestoreProductInfo, an account outside the code page", VTLRestoreProductInfo,
+         rollback(L"C:\\Sites\\Old|3.3.3|\u4e2d"), 1603,
          "VTLSetup: RestoreProductInfo cannot put back a record the ANSI code page does not hold, error 1113" +
              failed},
-        {"VTLRestoreProductInfo, not a rollback", VTLRestoreProductInfo, deferred(L"C:\\Sites\\Old|3.3.3"), 1603,
+        {"VTLRestoreProductInfo, outside the code page", VTLRestoreProductInfo, rollback(L"C:\\\u4e2d|3.3.3|"), 1603,
+         "VTLSetup: RestoreProductInfo cannot put back a record the ANSI code page does not hold, error 1113" +
+             failed},
+        {"VTLRestoreProductInfo, not a rollback", VTLRestoreProductInfo, deferred(L"C:\\Sites\\Old|3.3.3|"), 1603,
          "VTLSetup: RestoreProductInfo runs only as a rollback action, nothing done, error 1" + failed},
         {"VTLSetProductInfo, a folder", VTLSetProductInfo, deferred(L"C:\\Sites\\Vantelio\\"), 0,
          "VTLSetup: SetProductInfo returned 1"},
@@ -293,6 +314,30 @@ std::vector<Path> paths() {
          "VTLSetup: SetDirAccess refuses an empty WEB_ACCOUNT, error 13" + failed},
         {"VTLSetDirAccess, an unknown account", VTLSetDirAccess, deferred(site + L"\\|No such account 7"), 1603,
          "VTLSetup: SetDirAccess returned 87, last error 1332" + failed},
+        {"VTLSaveDirAccess, no folder yet", VTLSaveDirAccess,
+         [] { fake_msi::set_property(L"VTLDATADIR", g_temp + L"none\\"); }, 0, "VTLSetup: SaveDirAccess returned 1",
+         {{L"VTLRestoreDirAccess", g_temp + L"none|"}}},
+        {"VTLSaveDirAccess, a folder", VTLSaveDirAccess, [site] { fake_msi::set_property(L"VTLDATADIR", site + L"\\"); },
+         0, "VTLSetup: SaveDirAccess returned 1"},
+        {"VTLSaveDirAccess, no VTLDATADIR", VTLSaveDirAccess, [] {}, 1603,
+         "VTLSetup: SaveDirAccess needs the data folder VTLDATADIR, error 13" + failed},
+        {"VTLSaveDirAccess, properties refused", VTLSaveDirAccess,
+         [site] {
+             fake_msi::set_property(L"VTLDATADIR", site + L"\\");
+             fake_msi::fail_setting(ERROR_FUNCTION_FAILED);
+         },
+         1603, "VTLSetup: SaveDirAccess could not set its properties, error 1627" + failed},
+        {"VTLRestoreDirAccess, no folder before", VTLRestoreDirAccess, rollback(site + L"\\|"), 0,
+         "VTLSetup: RestoreDirAccess returned 1"},
+        {"VTLRestoreDirAccess, the folder gone", VTLRestoreDirAccess, rollback(g_temp + L"none|D:(A;OICI;FA;;;WD)"), 0,
+         "VTLSetup: RestoreDirAccess returned 1", {},
+         "VTLSetup: RestoreDirAccess: the folder is gone: \"" + utf8(g_temp) + "none\": "},
+        {"VTLRestoreDirAccess, no bar", VTLRestoreDirAccess, rollback(site), 1603,
+         "VTLSetup: RestoreDirAccess needs CustomActionData of the form folder|access list, error 13" + failed},
+        {"VTLRestoreDirAccess, not a list", VTLRestoreDirAccess, rollback(site + L"|no list"), 1603,
+         "VTLSetup: RestoreDirAccess could not read the access list it was given, error "},
+        {"VTLRestoreDirAccess, not a rollback", VTLRestoreDirAccess, deferred(site + L"|D:(A;OICI;FA;;;WD)"), 1603,
+         "VTLSetup: RestoreDirAccess runs only as a rollback action, nothing done, error 1" + failed},
         {"VTLConfigure, a separator", VTLConfigure, deferred(L"C:\\a;;b\\"), 1603,
          "VTLSetup: CheckResult refuses a folder holding \";;\", the configurator's separator, nothing run, error 123" +
              failed},
@@ -348,6 +393,48 @@ std::vector<Path> paths() {
         {"VTLUnInstall, immediate", VTLUnInstall, [] { fake_msi::immediate(); }, 1603,
          "VTLSetup: VTLUnInstall runs only as a deferred action, nothing done, error 1" + failed},
     };
+}
+
+// The data folder's access list as security descriptor text.
+std::wstring access_list(const std::wstring& folder) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                              nullptr, &descriptor) != 0) {
+        return L"(none)";
+    }
+    wchar_t* text = nullptr;
+    std::wstring list = L"(unreadable)";
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                             &text, nullptr)) {
+        list = text;
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return list;
+}
+
+// Saved, granted, put back: the list is as it was, and the grant had
+// changed it (Everyone: the folder's mode under Wine).
+void access_list_put_back() {
+    const std::wstring folder = g_temp + L"granted";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring before = access_list(folder);
+    fake_msi::reset();
+    fake_msi::set_property(L"VTLDATADIR", folder + L"\\");
+    check(VTLSaveDirAccess(fake_msi::kSession) == 0, "the access list saved");
+    const std::wstring saved = fake_msi::property(L"VTLRestoreDirAccess");
+    check(saved == folder + L"|" + before, "handed to the rollback as it is: " + utf8(saved));
+    fake_msi::reset();
+    fake_msi::set_mode(MSIRUNMODE_SCHEDULED);
+    fake_msi::set_property(L"CustomActionData", folder + L"\\|Everyone");
+    check(VTLSetDirAccess(fake_msi::kSession) == 0, "Everyone granted");
+    const std::wstring granted = access_list(folder);
+    check(granted != before, "the grant changed the list: " + utf8(granted));
+    fake_msi::reset();
+    fake_msi::set_mode(MSIRUNMODE_ROLLBACK);
+    fake_msi::set_property(L"CustomActionData", saved);
+    check(VTLRestoreDirAccess(fake_msi::kSession) == 0, "the access list put back");
+    check(access_list(folder) == before, "the list as it was: " + utf8(access_list(folder)));
 }
 
 // Each path once to warm up (what the first call of a kind maps or caches
@@ -483,12 +570,12 @@ void folders_under_utf8() {
 
         fake_msi::reset();
         check(VTLIsInstalled(fake_msi::kSession) == 0, name + ": the record read");
-        check(fake_msi::property(L"VTLRestoreProductInfo") == folder + L"|",
+        check(fake_msi::property(L"VTLRestoreProductInfo") == folder + L"||",
               name + ": handed to the rollback exactly, as " + utf8(fake_msi::property(L"VTLRestoreProductInfo")));
 
         fake_msi::reset();
         fake_msi::set_mode(MSIRUNMODE_ROLLBACK);
-        fake_msi::set_property(L"CustomActionData", folder + L"\\old|3.3.3");
+        fake_msi::set_property(L"CustomActionData", folder + L"\\old|3.3.3|");
         check(VTLRestoreProductInfo(fake_msi::kSession) == 0, name + ": put back");
         check(record_value(L"VTL_Install_Path") == folder + L"\\old" && record_value(L"VTL_Version") == L"3.3.3",
               name + ": the record put back exactly");
@@ -551,6 +638,7 @@ int wmain(int argc, wchar_t** argv) {
         configurator_step(argv[1]);
         scratch_machine();
         repeated_calls();
+        access_list_put_back();
     }
     end_scratch_machine();
     return failures == 0 ? 0 : 1;
