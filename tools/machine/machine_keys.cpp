@@ -257,8 +257,10 @@ LONG open_forcing(HKEY parent, const wchar_t* name, REGSAM access, REGSAM view, 
     return RegOpenKeyExW(parent, name, 0, access | view, key);
 }
 
+}  // namespace
+
 // parent\name and everything below it, each key opened for DELETE first.
-LONG delete_tree(HKEY parent, const wchar_t* name, REGSAM view) {
+LONG delete_key_tree(HKEY parent, const wchar_t* name, REGSAM view) {
     HKEY key = nullptr;
     LONG status = open_forcing(parent, name, KEY_READ | DELETE, view, &key);
     if (status == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
@@ -271,13 +273,16 @@ LONG delete_tree(HKEY parent, const wchar_t* name, REGSAM view) {
             status = RegEnumKeyExW(key, 0, sub, &size, nullptr, nullptr, nullptr, nullptr);
             if (status == ERROR_NO_MORE_ITEMS) break;
             if (status != ERROR_SUCCESS) return status;
-            status = delete_tree(key, sub, view);
+            status = delete_key_tree(key, sub, view);
             if (status != ERROR_SUCCESS) return status;
         }
     }
     status = RegDeleteKeyExW(parent, name, view, 0);
     return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
 }
+
+namespace {
+LONG delete_tree(HKEY parent, const wchar_t* name, REGSAM view) { return delete_key_tree(parent, name, view); }
 
 // ---- putting a tree back by difference
 
@@ -512,6 +517,29 @@ LONG create_machine_key(const char* path, HKEY* key) {
                            nullptr);
 }
 
+LONG create_private_key(const char* path, HKEY* key) {
+    *key = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;KA;;;SY)(A;OICI;KA;;;BA)", SDDL_REVISION_1,
+                                                              &sd, nullptr)) {
+        return static_cast<LONG>(GetLastError());
+    }
+    SECURITY_ATTRIBUTES security{sizeof security, sd, FALSE};
+    DWORD disposition = 0;
+    LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &security,
+                                  key, &disposition);
+    // One there before keeps its list only when it is this one.
+    if (status == ERROR_SUCCESS && disposition == REG_OPENED_EXISTING_KEY) {
+        status = RegSetKeySecurity(*key, DACL_SECURITY_INFORMATION, sd);
+    }
+    LocalFree(sd);
+    if (status != ERROR_SUCCESS && *key != nullptr) {
+        RegCloseKey(*key);
+        *key = nullptr;
+    }
+    return status;
+}
+
 LONG delete_machine_key(const char* path, REGSAM view) {
     const std::string p(path);
     const size_t cut = p.rfind('\\');
@@ -552,7 +580,7 @@ LONG machine_save() {
     LONG status = delete_machine_key(kSavedKey);
     if (status != ERROR_SUCCESS) return status;
     HKEY saved = nullptr;
-    status = create_machine_key(kSavedKey, &saved);
+    status = create_private_key(kSavedKey, &saved);
     if (status != ERROR_SUCCESS) return status;
     const Key held = owned(saved);
     status = RegDeleteValueA(saved, "complete");
@@ -568,7 +596,8 @@ LONG machine_save() {
     status = RegFlushKey(saved);
     if (status != ERROR_SUCCESS) return status;
     const DWORD done = 1;
-    return RegSetValueExA(saved, "complete", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&done), sizeof done);
+    status = RegSetValueExA(saved, "complete", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&done), sizeof done);
+    return status == ERROR_SUCCESS ? RegFlushKey(saved) : status;
 }
 
 LONG machine_restore() {
@@ -585,6 +614,16 @@ LONG machine_restore() {
         if (status == ERROR_SUCCESS) status = restore_shared(kSharedKeys[i], data);
         if (first == ERROR_SUCCESS) first = status;
         die_if("die-restore", ++restored);
+    }
+    // What was put back on disk before the copy may go: SYSTEM and SOFTWARE
+    // are hives of their own and flush apart.
+    for (const char* hive : {"SYSTEM", "Software"}) {
+        HKEY key = nullptr;
+        if (open_machine_key(hive, KEY_READ, &key) == ERROR_SUCCESS) {
+            const LONG flushed = RegFlushKey(key);
+            if (first == ERROR_SUCCESS) first = flushed;
+            RegCloseKey(key);
+        }
     }
     return first;
 }

@@ -47,6 +47,12 @@ bool machine_copy_trusted();
 // Opens or creates path below HKEY_LOCAL_MACHINE in the 32-bit view.
 LONG open_machine_key(const char* path, REGSAM access, HKEY* key);
 LONG create_machine_key(const char* path, HKEY* key);
+// Creates (or opens) path below HKEY_LOCAL_MACHINE, 32-bit view, with an
+// access list of its own: SYSTEM and Administrators, nobody else, inherited.
+LONG create_private_key(const char* path, HKEY* key);
+// parent\name with its values and subkeys (view: KEY_WOW64_32KEY or _64KEY);
+// each key that refuses DELETE is first given full access by its owner.
+LONG delete_key_tree(HKEY parent, const wchar_t* name, REGSAM view);
 // Deletes path below HKEY_LOCAL_MACHINE with its values and subkeys, in the
 // 32-bit view (or the view given); each key that refuses DELETE is first
 // given full access by its owner. A missing key is no failure.
