@@ -174,6 +174,9 @@ int one_run(const wchar_t* script) {
     } else {
         SetEnvironmentVariableW(L"VTL_SCRATCH_PARENT", (std::wstring(L"HKLM\\") + kTestsKeyW + L"\\" + run_name).c_str());
         SetEnvironmentVariableW(L"VTL_RUN_DIR", folder.c_str());
+        // Every program of the run makes its files and folders there.
+        SetEnvironmentVariableW(L"TEMP", folder.c_str());
+        SetEnvironmentVariableW(L"TMP", folder.c_str());
         wchar_t system[MAX_PATH];
         const UINT n = GetSystemDirectoryW(system, MAX_PATH);
         const std::wstring cmd = std::wstring(system, n < MAX_PATH ? n : 0) + L"\\cmd.exe";

@@ -16,21 +16,15 @@ HKEY g_process_key = nullptr;  // this process's HKLM, while it has one
 std::wstring g_process_name;   // as VTL_SCRATCH_MACHINE names it
 std::wstring g_temp;           // this process's TEMP, while it has one
 
-// A new folder of this process's own, below run-tests.cmd's run folder when
-// there is one, else below TEMP; TEMP and TMP then name it, for this process
-// and its children: every file a test makes there has a name nobody else's
-// run has, and nothing that was there before is taken for a test's own.
+// A new folder of this process's own in TEMP (run-tests.cmd's run folder,
+// when it runs the tests); TEMP and TMP then name it, for this process and
+// its children: every file a test makes there has a name nobody else's run
+// has, and nothing that was there before is taken for a test's own.
 bool begin_temp() {
     wchar_t base[MAX_PATH + 1];
-    DWORD n = GetEnvironmentVariableW(L"VTL_RUN_DIR", base, MAX_PATH);
-    std::wstring folder;
-    if (n > 0 && n < MAX_PATH) {
-        folder = std::wstring(base, n) + L"\\";
-    } else {
-        n = GetTempPathW(MAX_PATH + 1, base);
-        if (n == 0 || n > MAX_PATH) return false;
-        folder = std::wstring(base, n);
-    }
+    const DWORD n = GetTempPathW(MAX_PATH + 1, base);
+    if (n == 0 || n > MAX_PATH) return false;
+    const std::wstring folder(base, n);
     for (unsigned i = 0; i < 1000; ++i) {
         const std::wstring candidate =
             folder + L"vtl-tests." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(i);
