@@ -85,6 +85,8 @@ if not "%failed%"=="0" >>"%log%" echo Some FAILED: see their output above.
 echo.
 echo == Summary
 type "%summary_lines%"
+rem The holder takes a run without this mark for one that was killed.
+>"%VTL_RUN_DIR%\finished" echo %failed%
 exit /b %failed%
 
 :no_run

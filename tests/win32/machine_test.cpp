@@ -176,6 +176,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         scratch_.emplace();
         ASSERT_TRUE(scratch_->active);
+        SetEnvironmentVariableA("VTL_MACHINE_COPY", nullptr);  // the copy where these rows look for it
         put_text(kVendorKey, "Vendor", "Tavrosen");
         put_dword(kVendorKey, "Seats", 12);
         HKEY vendor = create_with(kVendorKey, nullptr, 0);

@@ -186,16 +186,49 @@ int one_run(const wchar_t* script) {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
+        // The steps in a job of their own, ended with them: a test program
+        // left by a killed cmd.exe writes nothing after the run's key goes.
+        HANDLE steps = CreateJobObjectW(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (steps != nullptr) SetInformationJobObject(steps, JobObjectExtendedLimitInformation, &limits, sizeof limits);
         std::fflush(stdout);
-        if (CreateProcessW(cmd.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        if (CreateProcessW(cmd.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                           &process)) {
+            // A Windows older than 8 nests no job: this process's own job still ends them with it.
+            if (steps != nullptr && !AssignProcessToJobObject(steps, process.hProcess)) {
+                CloseHandle(steps);
+                steps = nullptr;
+            }
+            ResumeThread(process.hThread);
             WaitForSingleObject(process.hProcess, INFINITE);
             DWORD code = 1;
             GetExitCodeProcess(process.hProcess, &code);
-            status = code == 0 ? 0 : 1;
+            // Passed only with the steps' mark that they got to their
+            // summary: a cmd.exe that was killed may exit 0.
+            const DWORD marked = GetFileAttributesW((folder + L"\\finished").c_str());
+            status = code == 0 && marked != INVALID_FILE_ATTRIBUTES ? 0 : 1;
+            if (marked == INVALID_FILE_ATTRIBUTES) {
+                std::printf("\nThe steps ended before their summary (killed?): the run FAILED.\n");
+            }
             CloseHandle(process.hThread);
             CloseHandle(process.hProcess);
         } else {
             std::printf("cmd.exe could not be started (error %lu): nothing was run.\n", GetLastError());
+        }
+        if (steps != nullptr) {
+            TerminateJobObject(steps, 1);
+            // Gone before their keys go (bounded: ten seconds).
+            JOBOBJECT_BASIC_ACCOUNTING_INFORMATION counts{};
+            for (int i = 0; i < 100; ++i) {
+                if (!QueryInformationJobObject(steps, JobObjectBasicAccountingInformation, &counts, sizeof counts,
+                                               nullptr) ||
+                    counts.ActiveProcesses == 0) {
+                    break;
+                }
+                Sleep(100);
+            }
+            CloseHandle(steps);
         }
         remove_folder(folder);
     }

@@ -493,8 +493,17 @@ LONG read_saved(HKEY saved, int index, std::vector<BYTE>* data) {
     return RegQueryValueExW(saved, value_name(index).c_str(), nullptr, nullptr, data->data(), &size);
 }
 
+// The copy's own key: VTL_MACHINE_COPY names another below HKLM, for a
+// script whose subject is the tests' own key (tests/release/tests_zip.sh).
+std::string copy_key() {
+    char name[256];
+    const DWORD size = GetEnvironmentVariableA("VTL_MACHINE_COPY", name, sizeof name);
+    return size > 0 && size < sizeof name ? std::string(name, size) : std::string(kTestsKey);
+}
+std::string saved_key() { return copy_key() + "\\saved"; }
+
 LONG open_trusted_copy(HKEY* saved) {
-    LONG status = open_machine_key(kSavedKey, KEY_READ, saved);
+    LONG status = open_machine_key(saved_key().c_str(), KEY_READ, saved);
     if (status != ERROR_SUCCESS) return status;
     DWORD done = 0, size = sizeof done, type = 0;
     status = RegQueryValueExA(*saved, "complete", nullptr, &type, reinterpret_cast<BYTE*>(&done), &size);
@@ -577,10 +586,10 @@ LONG machine_save() {
     }
     // A copy left half written is dropped, then the mark stays cleared until
     // the last key is in.
-    LONG status = delete_machine_key(kSavedKey);
+    LONG status = delete_machine_key(saved_key().c_str());
     if (status != ERROR_SUCCESS) return status;
     HKEY saved = nullptr;
-    status = create_private_key(kSavedKey, &saved);
+    status = create_private_key(saved_key().c_str(), &saved);
     if (status != ERROR_SUCCESS) return status;
     const Key held = owned(saved);
     status = RegDeleteValueA(saved, "complete");
@@ -632,5 +641,5 @@ LONG machine_release() {
     const LONG status = machine_restore();
     if (status != ERROR_SUCCESS) return status;  // the copy stays for the next run
     if (fault("fail-delete", 0)) return ERROR_ACCESS_DENIED;
-    return delete_machine_key(kTestsKey);
+    return delete_machine_key(copy_key().c_str());
 }
