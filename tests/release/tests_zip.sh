@@ -214,6 +214,7 @@ check_machine "a value and a subkey added during a run" "$work/changed"
 # value and subkey come between the killed run and the next, which warns of
 # the run's key that was left, removes it, passes and reverts nothing
 i=0
+warned=0
 for moment in 0.5 $(shuf -i 2-14 -n 3 | sed 's/$/.3/') steps; do
     i=$((i + 1))
     what="killed at ${moment} s"
@@ -227,7 +228,7 @@ for moment in 0.5 $(shuf -i 2-14 -n 3 | sed 's/$/.3/') steps; do
         finish_run
         [ "$status" -eq 1 ] || { echo "$what: exit code $status (expected 1)"; exit 1; }
         [ -z "$(own_pids 'win32_tests.exe')$(own_pids 'VTLDBConfig.exe')" ] || { echo "$what: a program outlived it"; exit 1; }
-        check_machine "$what"
+        check_machine "$what" "$work/changed"
     else
         sleep "$moment"
         kill_run
@@ -238,12 +239,14 @@ for moment in 0.5 $(shuf -i 2-14 -n 3 | sed 's/$/.3/') steps; do
     snapshot "$work/changed"
     VTL_GTEST_FILTER='Record.*' run_script "$work/next.txt"
     expect_run "$what, the next run" "$work/next.txt" 0 'All passed.'
-    if [ "$left" = yes ] && ! grep -qF 'was killed left its own key' "$work/next.txt"; then
-        echo "$what: the next run did not warn of the key left"
-        exit 1
+    if [ "$left" = yes ]; then
+        grep -qF 'was killed left its own key' "$work/next.txt" || { echo "$what: the next run did not warn of the key left"; exit 1; }
+        warned=$((warned + 1))
     fi
     check_machine "$what, after the next run" "$work/changed"
 done
+# The kills came while a run held its key, not only before or after.
+[ "$warned" -gt 0 ] || { echo "no kill left a run's key behind: the kills missed the runs"; exit 1; }
 
 # ---- a TEMP the ANSI code page cannot spell: the report still comes
 temp='C:\users\Public\Temp Ж'
@@ -252,6 +255,9 @@ status=0
 (cd "$here" && unset VTL_MACHINE_COPY && VTL_GTEST_FILTER='Record.*:Uninstall.*' "$src/cmake/wine-run.sh" cmd /c \
     "set TEMP=$temp& set TMP=$temp& run-tests.cmd") > "$work/temp.txt" 2>&1 </dev/null || status=$?
 expect_run "a TEMP outside the ANSI code page" "$work/temp.txt" 0 'All passed.'
+# The run's folder, and with it the report, went to the Windows folder's Temp.
+tr -d '\r' < "$work/temp.txt" | grep -qi 'xml:C:\\windows\\Temp\\vtl-tests-' ||
+    { echo "a TEMP outside the ANSI code page: the report was not written through the Windows folder's Temp"; exit 1; }
 [ -z "$(ls -A "$drive_c/users/Public/Temp Ж")" ] || { echo "files left in the TEMP"; ls -la "$drive_c/users/Public/Temp Ж"; exit 1; }
 rm -rf "$drive_c/users/Public/Temp Ж"
 check_machine "a TEMP outside the ANSI code page" "$work/changed"
