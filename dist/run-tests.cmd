@@ -19,10 +19,25 @@ setlocal
 cd /d "%~dp0"
 if "%~1"=="steps" goto steps
 
-win32_tests.exe --one-run "%~f0"
+rem Started with /c (a double click from Explorer, or the elevated run's own
+rem window) the window closes with the script: the run waits for Enter.
+call :own_window
+win32_tests.exe --one-run "%~f0" %own_window%
 set rc=%errorlevel%
 if "%rc%"=="3" goto not_elevated
 exit /b %rc%
+
+:own_window
+set "own_window="
+rem Delayed expansion reads the command line without parsing it again: a
+rem folder name with "&" in it stays text.
+setlocal EnableDelayedExpansion
+set "line=!cmdcmdline!"
+if /i "!line:/c =!"=="!line!" (endlocal
+    exit /b 0)
+endlocal
+set "own_window=--pause"
+exit /b 0
 
 :not_elevated
 rem An elevated run that still may not write HKLM asks no more: it says so.

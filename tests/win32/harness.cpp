@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <utility>
 
 HMODULE vtl_module() {
@@ -304,7 +305,8 @@ int main(int argc, char** argv) {
             // The script's path in UTF-16: its folder may be beyond the ANSI code page.
             int count = 0;
             wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-            const int status = wide != nullptr && i + 1 < count ? one_run(wide[i + 1]) : 2;
+            const bool pause = wide != nullptr && i + 2 < count && std::wcscmp(wide[i + 2], L"--pause") == 0;
+            const int status = wide != nullptr && i + 1 < count ? one_run(wide[i + 1], pause) : 2;
             if (wide != nullptr) LocalFree(wide);
             return status;
         }

@@ -120,8 +120,8 @@ private:
 // folder and everything in it, read-only files too.
 void remove_folder(const std::wstring& folder);
 
-// run-tests.cmd's one run (win32_tests.exe --one-run SCRIPT): see one_run.cpp.
-int one_run(const wchar_t* script);
+// run-tests.cmd's one run (win32_tests.exe --one-run SCRIPT [--pause]): see one_run.cpp.
+int one_run(const wchar_t* script, bool pause);
 
 // Every test starts with an empty HKLM (the process's scratch) and without
 // the product record, watches message boxes on its own thread and checks it

@@ -3,9 +3,11 @@
 // makes the run's own key (HKLM\Software\VTLSetup tests\run.<pid>.<n>, which
 // every test program's scratch HKLM goes below) and its own folder for the
 // script's files, runs the script's steps as its child (cmd.exe /d /s /c
-// ""SCRIPT" steps", in this process's job: they end with it), and removes
-// both afterwards, whatever the steps did. A second run finds the mutex
-// taken and stops before it has changed anything.
+// ""SCRIPT" steps", in a job of their own that is ended after them, inside
+// this process's job that ends them with it), and removes both afterwards,
+// whatever the steps did. A second run finds the mutex taken and stops
+// before it has changed anything. A run passes only when the steps marked
+// that they got to their summary.
 //
 // Exit codes: the steps' own (0 all passed, 1 not); 3 not elevated (nothing
 // done: the script asks for elevation); 4 another run holds the machine;
@@ -111,15 +113,14 @@ bool make_run_folder(std::wstring* folder) {
     return made;
 }
 
-// A console window of its own (started from Explorer, or the elevated run's
-// new window) closes with the last program in it: it waits for a key first.
+// --pause: the script's window is its own (a double click, the elevated
+// run's new window) and closes with the last program in it: it waits for
+// Enter first. Only when a person can answer: input from a console.
+bool g_pause = false;
 void pause_if_own_window() {
-    DWORD processes[4];
-    const DWORD count = GetConsoleProcessList(processes, 4);
     DWORD mode = 0;
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    // This program and the script's cmd.exe alone: nobody else will read the window.
-    if (count == 0 || count > 2 || !GetConsoleMode(input, &mode)) return;
+    if (!g_pause || !GetConsoleMode(input, &mode)) return;
     std::printf("\nPress Enter to close this window.\n");
     std::fflush(stdout);
     FlushConsoleInputBuffer(input);
@@ -136,7 +137,8 @@ int finish(int status) {
 
 }  // namespace
 
-int one_run(const wchar_t* script) {
+int one_run(const wchar_t* script, bool pause) {
+    g_pause = pause;
     if (running_as_system()) {
         std::printf("run-tests.cmd does not run as SYSTEM: run it from an administrator's account. Nothing was "
                     "changed.\n");
