@@ -291,8 +291,8 @@ add_subdirectory(${GTEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL)
 file(GLOB WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/win32/*.cpp tests/win32/*.S)
 add_executable(win32_tests ${WIN32_TEST_SOURCES})
 target_include_directories(win32_tests PRIVATE ${PROJECT_SOURCE_DIR})
-# Its own main (tests/win32/harness.cpp): --save, --release and the job.
-target_link_libraries(win32_tests PRIVATE boxhook machine_keys gtest ole32)
+# Its own main (tests/win32/harness.cpp): the scratch HKLM, --one-run, the job.
+target_link_libraries(win32_tests PRIVATE boxhook machine_keys gtest ole32 shell32)
 target_link_options(win32_tests PRIVATE -static)
 add_dependencies(win32_tests VTLSetup VTLSilent VTLDBConfig)
 vtl_manifest(win32_tests)
