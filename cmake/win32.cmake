@@ -242,6 +242,10 @@ if(EXISTS ${ISCC})
     # The guide's quick start, no code at all, through its table of runs.
     vtl_wine_test(NAME inno_quickstart COMMAND sh ${PROJECT_SOURCE_DIR}/tests/inno/quickstart.sh
         $<TARGET_FILE_DIR:VTLSetup> ${ISCC} ${PROJECT_BINARY_DIR}/inno_quickstart@WOW@ PROPERTIES TIMEOUT 600)
+    # The transaction of the quick start and the worked installer: failures
+    # after each step, kills (a freezer cgroup), each followed by the next run.
+    vtl_wine_test(NAME inno_transaction COMMAND sh ${PROJECT_SOURCE_DIR}/tests/inno/transaction.sh
+        $<TARGET_FILE_DIR:VTLSetup> ${ISCC} ${PROJECT_BINARY_DIR}/inno_transaction@WOW@ PROPERTIES TIMEOUT 900)
 endif()
 
 # The release zip as an author unpacks it: both examples build from it, and
@@ -292,8 +296,8 @@ add_subdirectory(${GTEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL)
 file(GLOB WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/win32/*.cpp tests/win32/*.S)
 add_executable(win32_tests ${WIN32_TEST_SOURCES})
 target_include_directories(win32_tests PRIVATE ${PROJECT_SOURCE_DIR})
-# Its own main (tests/win32/harness.cpp): --save, --release and the job.
-target_link_libraries(win32_tests PRIVATE boxhook machine_keys gtest ole32)
+# Its own main (tests/win32/harness.cpp): the scratch HKLM, --one-run, the job.
+target_link_libraries(win32_tests PRIVATE boxhook machine_keys gtest ole32 shell32)
 target_link_options(win32_tests PRIVATE -static)
 add_dependencies(win32_tests VTLSetup VTLSilent VTLDBConfig)
 vtl_manifest(win32_tests)

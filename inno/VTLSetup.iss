@@ -410,24 +410,45 @@ end;
   #define VTLSetup_AppId SetupSetting("AppName")
 #endif
 
+[UninstallDelete]
+; The stand-in configurator's own files beside it (its report and its test
+; settings): the kit's to remove, not yours.
+Type: files; Name: "{app}\VTLDBConfig.received"
+Type: files; Name: "{app}\VTLDBConfig.test"
+
 [Code]
 (* The steps, with no code of your own: #define VTLInstallProduct before the
   include, after your [Setup] section. The include then hooks Setup's and
   the uninstaller's events itself (event attributes; your own event
   functions run beside them, after them where Inno Setup orders it):
-    start      CheckEnvironment in InitializeWizard; interactive: after
+    start      an interrupted earlier run is undone first (below); then
+               CheckEnvironment in InitializeWizard; interactive: after
                its box, exit code 1; silent: 7 a prerequisite is missing
                (PrepareToInstall), 3 a newer or unreadable version (Abort
-               at ssInstall, before any file)
-    install    after the files: refuses an {app} holding ";;" and a data
-               folder that is {app} or holds a program; records {app},
-               grants the data folder, runs {app}\VTLDBConfig.exe
-               install;;<window>;;{app} between two CheckResults, writes
-               VTL_Version (HKLM32); on any failure takes away everything
-               this Setup added to {app}, its registration and the record:
-               exit code 4
+               at ssInstall, before any file; an unreadable one is logged)
+    journal    before the first change (PrepareToInstall): a copy of the
+               installation folder but the data folder, and what the run
+               will change (record, Programs and Features entry, the data
+               folder's access list, whether DbConfigure was there), in
+               <installation folder>.vtl-undo, named by HKLM32
+               Software\Tavrosen\Vantelio Setup, value Journal
+    install    Setup's files, uninstaller and Programs and Features entry,
+               then: refuses an {app} holding ";;" and a data folder that
+               is {app} or holds a program; writes VTL_Version (HKLM32),
+               records {app}, grants the data folder, runs
+               {app}\VTLDBConfig.exe install;;<window>;;{app} between two
+               CheckResults; then the journal goes. On any failure, also
+               Setup's own (a file that cannot be written, a cancel), the
+               journal is played back: the database only if this run
+               created it, the access list, the record, the files (byte for
+               byte), the entry: the machine as it was; exit code 4
+    killed     a run cut off anywhere leaves its journal: the next Setup
+               or uninstaller, whichever starts first, plays it back before
+               anything else
     uninstall  VTLUnInstall first; on failure Abort, everything kept:
-               exit code 1
+               exit code 1. No record and no DbConfigure (the database
+               already removed by an uninstall cut off): it goes on
+  Two runs at once: the second ends at its start (mutex), unchanged.
   The defines, each optional:
     VTLDataDir     the folder the web server may change, made by an
                    entry of your [Dirs]. Default {app}\App_Data
@@ -436,46 +457,637 @@ end;
 
 const
   VTLSetup_UninstallKeys = 'Software\Microsoft\Windows\CurrentVersion\Uninstall\';
+  VTLSetup_ProductKey = 'Software\Tavrosen\Vantelio';
+  { The pointer to an open journal: outside the product key, which
+    ClearProductInfo deletes. }
+  VTLSetup_JournalKey = 'Software\Tavrosen\Vantelio Setup';
+  VTLSetup_JournalHeader = 'VTLSetup journal 1 (Inno Setup)';
+  { Shared with the NSIS kit's runs. }
+  VTLSetup_Mutex = 'Global\VTLSetup transaction';
+  VTLSetup_SeFileObject = 1;
+  VTLSetup_DaclSecurityInformation = 4;
+  VTLSetup_ProtectedDacl = $80000000;
+  VTLSetup_UnprotectedDacl = $20000000;
+
+{ The data folder's access list as SDDL, and back: advapi32 directly. }
+function VTLSetup_GetNamedSecurityInfo(Name: String; ObjectType, Info, Owner, Group, Dacl, Sacl: Cardinal;
+  var Descriptor: Cardinal): Cardinal;
+  external 'GetNamedSecurityInfoW@advapi32.dll stdcall';
+function VTLSetup_DescriptorToText(Descriptor, Revision, Info: Cardinal; var Text: Cardinal; Length: Cardinal): Integer;
+  external 'ConvertSecurityDescriptorToStringSecurityDescriptorW@advapi32.dll stdcall';
+function VTLSetup_TextToDescriptor(Text: String; Revision: Cardinal; var Descriptor: Cardinal; Size: Cardinal): Integer;
+  external 'ConvertStringSecurityDescriptorToSecurityDescriptorW@advapi32.dll stdcall';
+function VTLSetup_DescriptorDacl(Descriptor: Cardinal; var Present: Integer; var Dacl: Cardinal; var Defaulted: Integer): Integer;
+  external 'GetSecurityDescriptorDacl@advapi32.dll stdcall';
+function VTLSetup_SetNamedSecurityInfo(Name: String; ObjectType, Info, Owner, Group, Dacl, Sacl: Cardinal): Cardinal;
+  external 'SetNamedSecurityInfoW@advapi32.dll stdcall';
+function VTLSetup_LocalFree(Memory: Cardinal): Cardinal;
+  external 'LocalFree@kernel32.dll stdcall';
+function VTLSetup_TextLength(Text: Cardinal): Integer;
+  external 'lstrlenW@kernel32.dll stdcall';
+function VTLSetup_CopyText(Target: String; Source: Cardinal; Size: Integer): Cardinal;
+  external 'lstrcpynW@kernel32.dll stdcall';
+function VTLSetup_SetFileAttributes(Name: String; Attributes: Cardinal): Integer;
+  external 'SetFileAttributesW@kernel32.dll stdcall';
 
 var
   { Silent runs: why CheckEnvironment refused, told where Inno Setup gives
     the refusal its own exit code. }
   VTLSetup_MissingPrerequisite: String;
   VTLSetup_NewerInstalled: Boolean;
-  { What the installation folder held before the files (full paths, one an item), and whether
-    Setup's registration was there: a failed install takes away the rest. }
-  VTLSetup_Before: TStringList;
-  VTLSetup_Registered: Boolean;
-  { The record is this Setup's to take away once it wrote it. }
-  VTLSetup_Recorded: Boolean;
+  { This run's undo folder while its journal is open, else ''. }
+  VTLSetup_Undo: String;
   VTLSetup_RolledBack: Boolean;
+
+#ifdef VTLSetupTestHooks
+{ Tests only: VTLSETUP_TEST_PAUSE=<step> holds the run there (its name
+  written to VTLSETUP_TEST_SIGNAL) to be killed; VTLSETUP_TEST_FAIL=<step>
+  fails right after that step. }
+function VTLSetup_Hook(const Step: String): Boolean;
+begin
+  Result := True;
+  if GetEnv('VTLSETUP_TEST_PAUSE') = Step then
+  begin
+    if GetEnv('VTLSETUP_TEST_SIGNAL') <> '' then
+      SaveStringToFile(GetEnv('VTLSETUP_TEST_SIGNAL'), Step, False);
+    Sleep(120000);
+  end;
+  if GetEnv('VTLSETUP_TEST_FAIL') = Step then
+  begin
+    Log('VTLSetup: test: a failure after ' + Step);
+    Result := False;
+  end;
+end;
+#else
+function VTLSetup_Hook(const Step: String): Boolean;
+begin
+  Result := True;
+end;
+#endif
 
 function VTLSetup_RegistrationKey: String;
 begin
   Result := VTLSetup_UninstallKeys + ExpandConstant('{#VTLSetup_AppId}') + '_is1';
 end;
 
+{ Setup's own registration lies in the install mode's view. }
+function VTLSetup_RegistrationRoot: String;
+begin
+  if not IsAdminInstallMode then
+    Result := 'HKCU'
+  else if Is64BitInstallMode then
+    Result := 'HKLM64'
+  else
+    Result := 'HKLM32';
+end;
+
+function VTLSetup_Root(const Name: String): Integer;
+begin
+  if Name = 'HKCU' then
+    Result := HKEY_CURRENT_USER
+  else if Name = 'HKLM64' then
+    Result := HKLM64
+  else
+    Result := HKLM32;
+end;
+
+{ A journal line holds Name=Value: both escaped so that neither a "=" in a
+  name nor a line break in a value can cut it. }
+function VTLSetup_Escape(const Text: String): String;
+begin
+  Result := Text;
+  StringChangeEx(Result, '%', '%25', True);
+  StringChangeEx(Result, '=', '%3D', True);
+  StringChangeEx(Result, #13, '%0D', True);
+  StringChangeEx(Result, #10, '%0A', True);
+end;
+
+function VTLSetup_Unescape(const Text: String): String;
+begin
+  Result := Text;
+  StringChangeEx(Result, '%0A', #10, True);
+  StringChangeEx(Result, '%0D', #13, True);
+  StringChangeEx(Result, '%3D', '=', True);
+  StringChangeEx(Result, '%25', '%', True);
+end;
+
+procedure VTLSetup_Put(Lines: TStringList; const Name, Value: String);
+begin
+  Lines.Add(VTLSetup_Escape(Name) + '=' + VTLSetup_Escape(Value));
+end;
+
+{ The journal's value of Name, and whether it holds one. }
+function VTLSetup_Get(Lines: TStringList; const Name: String; var Value: String): Boolean;
+var
+  I: Integer;
+  Prefix: String;
+begin
+  Result := False;
+  Prefix := VTLSetup_Escape(Name) + '=';
+  for I := 0 to Lines.Count - 1 do
+    if Copy(Lines[I], 1, Length(Prefix)) = Prefix then
+    begin
+      Value := VTLSetup_Unescape(Copy(Lines[I], Length(Prefix) + 1, Length(Lines[I])));
+      Result := True;
+      Exit;
+    end;
+end;
+
+function VTLSetup_Flag(Lines: TStringList; const Name: String): Boolean;
+var
+  Value: String;
+begin
+  Result := VTLSetup_Get(Lines, Name, Value) and (Value = '1');
+end;
+
+{ The folder beside the installation folder, on its volume. }
+function VTLSetup_UndoFolder(const App: String): String;
+begin
+  if ExtractFileName(App) = '' then
+    Result := AddBackslash(App) + 'Vantelio.vtl-undo'
+  else
+    Result := App + '.vtl-undo';
+end;
+
+function VTLSetup_Exists(const Path: String): Boolean;
+begin
+  Result := FileExists(Path) or DirExists(Path);
+end;
+
+{ Source's files and folders, Skip1 and Skip2 not, copied into Target
+  (overwriting, read-only or not). False on the first that fails. }
+function VTLSetup_CopyTree(const Source, Target, Skip1, Skip2: String): Boolean;
+var
+  Found: TFindRec;
+  Path: String;
+begin
+  Result := ForceDirectories(Target);
+  if not Result then
+    Log('VTLSetup: cannot make ' + Target);
+  if Result and FindFirst(Source + '\*', Found) then
+  try
+    repeat
+      if (Found.Name <> '.') and (Found.Name <> '..') then
+      begin
+        Path := Source + '\' + Found.Name;
+        if (CompareText(Path, Skip1) <> 0) and (CompareText(Path, Skip2) <> 0) then
+          if Found.Attributes and FILE_ATTRIBUTE_DIRECTORY <> 0 then
+            Result := VTLSetup_CopyTree(Path, Target + '\' + Found.Name, Skip1, Skip2)
+          else
+          begin
+            VTLSetup_SetFileAttributes(Target + '\' + Found.Name, FILE_ATTRIBUTE_NORMAL);
+            Result := FileCopy(Path, Target + '\' + Found.Name, False);
+            if not Result then
+              Log('VTLSetup: cannot copy ' + Path + ' to ' + Target);
+            { The running uninstaller holds its own files, and removes them. }
+            if not Result and IsUninstaller and (CompareText(Copy(Found.Name, 1, 5), 'unins') = 0) then
+              Result := True;
+          end;
+      end;
+    until not Result or not FindNext(Found);
+  finally
+    FindClose(Found);
+  end;
+end;
+
+{ Takes away what Folder holds and Mirror does not (Skip1 and Skip2 kept). }
+procedure VTLSetup_Prune(const Folder, Mirror, Skip1, Skip2: String);
+var
+  Found: TFindRec;
+  Path: String;
+begin
+  if FindFirst(Folder + '\*', Found) then
+  try
+    repeat
+      if (Found.Name <> '.') and (Found.Name <> '..') then
+      begin
+        Path := Folder + '\' + Found.Name;
+        if (CompareText(Path, Skip1) <> 0) and (CompareText(Path, Skip2) <> 0) then
+          if Found.Attributes and FILE_ATTRIBUTE_DIRECTORY <> 0 then
+          begin
+            if DirExists(Mirror + '\' + Found.Name) then
+              VTLSetup_Prune(Path, Mirror + '\' + Found.Name, Skip1, Skip2)
+            else
+              DelTree(Path, True, True, True);
+          end
+          else if not FileExists(Mirror + '\' + Found.Name) then
+          begin
+            VTLSetup_SetFileAttributes(Path, FILE_ATTRIBUTE_NORMAL);
+            DeleteFile(Path);
+          end;
+      end;
+    until not FindNext(Found);
+  finally
+    FindClose(Found);
+  end;
+end;
+
+{ The folder's access list as SDDL, '' when it cannot be read. }
+function VTLSetup_ReadAccess(const Folder: String): String;
+var
+  Descriptor, Text: Cardinal;
+  Size: Integer;
+  Buffer: String;
+begin
+  Result := '';
+  Descriptor := 0;
+  if VTLSetup_GetNamedSecurityInfo(Folder, VTLSetup_SeFileObject, VTLSetup_DaclSecurityInformation, 0, 0, 0, 0, Descriptor) <> 0 then
+    Exit;
+  try
+    Text := 0;
+    if VTLSetup_DescriptorToText(Descriptor, 1, VTLSetup_DaclSecurityInformation, Text, 0) = 0 then
+      Exit;
+    try
+      Size := VTLSetup_TextLength(Text);
+      SetLength(Buffer, Size + 1);
+      VTLSetup_CopyText(Buffer, Text, Size + 1);
+      Result := Copy(Buffer, 1, Size);
+    finally
+      VTLSetup_LocalFree(Text);
+    end;
+  finally
+    VTLSetup_LocalFree(Descriptor);
+  end;
+end;
+
+{ The access list back as it was, protected from inheritance or not
+  (Windows then takes the inherited entries from the parent again). }
+function VTLSetup_WriteAccess(const Folder, Sddl: String): Boolean;
+var
+  Descriptor, Dacl, Info: Cardinal;
+  Present, Defaulted: Integer;
+begin
+  Result := False;
+  Descriptor := 0;
+  if VTLSetup_TextToDescriptor(Sddl, 1, Descriptor, 0) = 0 then
+    Exit;
+  try
+    Present := 0;
+    Dacl := 0;
+    Defaulted := 0;
+    if VTLSetup_DescriptorDacl(Descriptor, Present, Dacl, Defaulted) = 0 then
+      Exit;
+    if Copy(Sddl, 1, 3) = 'D:P' then
+      Info := VTLSetup_DaclSecurityInformation or VTLSetup_ProtectedDacl
+    else
+      Info := VTLSetup_DaclSecurityInformation or VTLSetup_UnprotectedDacl;
+    Result := VTLSetup_SetNamedSecurityInfo(Folder, VTLSetup_SeFileObject, Info, 0, 0, Dacl, 0) = 0;
+  finally
+    VTLSetup_LocalFree(Descriptor);
+  end;
+end;
+
+procedure VTLSetup_SaveRegistration(Lines: TStringList);
+var
+  Root: Integer;
+  Key, Text: String;
+  Names: TArrayOfString;
+  Number: Cardinal;
+  I: Integer;
+begin
+  Root := VTLSetup_Root(VTLSetup_RegistrationRoot);
+  Key := VTLSetup_RegistrationKey;
+  VTLSetup_Put(Lines, 'RegistrationRoot', VTLSetup_RegistrationRoot);
+  VTLSetup_Put(Lines, 'RegistrationKey', Key);
+  if not RegKeyExists(Root, Key) then
+    Exit;
+  VTLSetup_Put(Lines, 'Registered', '1');
+  if RegGetValueNames(Root, Key, Names) then
+    for I := 0 to GetArrayLength(Names) - 1 do
+      if RegQueryStringValue(Root, Key, Names[I], Text) then
+        VTLSetup_Put(Lines, 'Text:' + Names[I], Text)
+      else if RegQueryDWordValue(Root, Key, Names[I], Number) then
+        VTLSetup_Put(Lines, 'Number:' + Names[I], IntToStr(Number));
+end;
+
+procedure VTLSetup_RestoreRegistration(Lines: TStringList);
+var
+  Root, I: Integer;
+  Key, Name, Value, RootName: String;
+begin
+  if not VTLSetup_Get(Lines, 'RegistrationRoot', RootName) or not VTLSetup_Get(Lines, 'RegistrationKey', Key) then
+    Exit;
+  Root := VTLSetup_Root(RootName);
+  RegDeleteKeyIncludingSubkeys(Root, Key);
+  if not VTLSetup_Flag(Lines, 'Registered') then
+    Exit;
+  for I := 0 to Lines.Count - 1 do
+  begin
+    Name := VTLSetup_Unescape(Copy(Lines[I], 1, Pos('=', Lines[I]) - 1));
+    Value := VTLSetup_Unescape(Copy(Lines[I], Pos('=', Lines[I]) + 1, Length(Lines[I])));
+    if Copy(Name, 1, 5) = 'Text:' then
+      RegWriteStringValue(Root, Key, Copy(Name, 6, Length(Name)), Value)
+    else if Copy(Name, 1, 7) = 'Number:' then
+      RegWriteDWordValue(Root, Key, Copy(Name, 8, Length(Name)), StrToIntDef(Value, 0));
+  end;
+end;
+
+procedure VTLSetup_SaveRecord(Lines: TStringList);
+var
+  Value: String;
+begin
+  if not RegKeyExists(HKLM32, VTLSetup_ProductKey) then
+    Exit;
+  VTLSetup_Put(Lines, 'Record', '1');
+  if RegQueryStringValue(HKLM32, VTLSetup_ProductKey, 'VTL_Install_Path', Value) then
+    VTLSetup_Put(Lines, 'VTL_Install_Path', Value);
+  if RegQueryStringValue(HKLM32, VTLSetup_ProductKey, 'VTL_Version', Value) then
+    VTLSetup_Put(Lines, 'VTL_Version', Value);
+  if RegQueryStringValue(HKLM32, VTLSetup_ProductKey, 'VTL_Install_Result', Value) then
+    VTLSetup_Put(Lines, 'VTL_Install_Result', Value);
+end;
+
+procedure VTLSetup_RestoreValue(Lines: TStringList; const Name: String);
+var
+  Value: String;
+begin
+  if VTLSetup_Get(Lines, Name, Value) then
+    RegWriteStringValue(HKLM32, VTLSetup_ProductKey, Name, Value)
+  else
+    RegDeleteValue(HKLM32, VTLSetup_ProductKey, Name);
+end;
+
+procedure VTLSetup_RestoreRecord(Lines: TStringList);
+begin
+  if not VTLSetup_Flag(Lines, 'Record') then
+    RegDeleteKeyIncludingSubkeys(HKLM32, VTLSetup_ProductKey)
+  else
+  begin
+    VTLSetup_RestoreValue(Lines, 'VTL_Install_Path');
+    VTLSetup_RestoreValue(Lines, 'VTL_Version');
+    VTLSetup_RestoreValue(Lines, 'VTL_Install_Result');
+  end;
+end;
+
+function VTLSetup_DataFolder: String;
+begin
+  Result := RemoveBackslashUnlessRoot(ExpandFileName(ExpandConstant('{#VTLDataDir}')));
+end;
+
+{ Plays a journal back: the machine as it was before the run that wrote it.
+  Each step can be run again, so a playback cut off is finished by the
+  next one; the pointer goes last but one, the folder last. }
+procedure VTLSetup_PlayBack(const Undo: String; Recovering: Boolean);
+var
+  Lines: TStringList;
+  Saved: TArrayOfString;
+  App, Data, Text, Top: String;
+  I: Integer;
+begin
+  Lines := TStringList.Create;
+  try
+    if LoadStringsFromFile(Undo + '\journal.txt', Saved) then
+      for I := 0 to GetArrayLength(Saved) - 1 do
+        Lines.Add(Saved[I]);
+    if (Lines.Count = 0) or (Lines[0] <> VTLSetup_JournalHeader) then
+    begin
+      Log('VTLSetup: ' + Undo + ' holds no journal of this kit: it is left as it is');
+      Exit;
+    end;
+    VTLSetup_Get(Lines, 'App', App);
+    VTLSetup_Get(Lines, 'Data', Data);
+    { The database only when this run's configurator made it. }
+    if not VTLSetup_Flag(Lines, 'DbConfigure') and VTLSetup_Exists(App + '\DbConfigure') then
+    begin
+      Log('VTLSetup: the database this run configured is removed');
+      if VTLUnInstall(0) <> 1 then
+        Log('VTLSetup: the database this run configured could not be removed');
+    end;
+    if VTLSetup_Get(Lines, 'Access', Text) and DirExists(Data) then
+      if not VTLSetup_WriteAccess(Data, Text) then
+        Log('VTLSetup: the access list of ' + Data + ' could not be put back');
+    VTLSetup_RestoreRecord(Lines);
+    if VTLSetup_Flag(Lines, 'AppExisted') then
+    begin
+      VTLSetup_Prune(App, Undo + '\files', Data, Undo);
+      if not VTLSetup_CopyTree(Undo + '\files', App, '', '') then
+      begin
+        { Kept for the next run to finish. }
+        Log('VTLSetup: not every file could be put back: the journal in ' + Undo + ' is kept for the next run');
+        Exit;
+      end;
+    end
+    else
+      DelTree(App, True, True, True);
+    if not VTLSetup_Flag(Lines, 'DataExisted') then
+      DelTree(Data, True, True, True);
+    VTLSetup_RestoreRegistration(Lines);
+    if Recovering then
+      for I := 0 to Lines.Count - 1 do
+        if Copy(Lines[I], 1, 5) = 'Temp=' then
+          DelTree(VTLSetup_Unescape(Copy(Lines[I], 6, Length(Lines[I]))), True, True, True);
+    RegDeleteValue(HKLM32, VTLSetup_JournalKey, 'Journal');
+    RegDeleteKeyIfEmpty(HKLM32, VTLSetup_JournalKey);
+    RegDeleteKeyIfEmpty(HKLM32, 'Software\Tavrosen');
+    DelTree(Undo, True, True, True);
+    { The folders above the installation folder that this run made. }
+    if VTLSetup_Get(Lines, 'MadeFrom', Top) then
+    begin
+      Text := ExtractFileDir(App);
+      while (Length(Text) >= Length(Top)) and RemoveDir(Text) do
+        Text := ExtractFileDir(Text);
+    end;
+    if Recovering then
+      Log('VTLSetup: an interrupted run was undone: ' + App)
+    else
+      Log('VTLSetup: the install was undone');
+  finally
+    Lines.Free;
+  end;
+end;
+
+{ The journal of a run cut off (a kill, a power loss), played back before
+  this run changes or reads anything. }
+function VTLSetup_Recover: Boolean;
+var
+  Undo: String;
+begin
+  Result := False;
+  if RegQueryStringValue(HKLM32, VTLSetup_JournalKey, 'Journal', Undo) and (Undo <> '') then
+  begin
+    Log('VTLSetup: an earlier run was cut off; its journal in ' + Undo + ' is played back first');
+    VTLSetup_PlayBack(Undo, True);
+    Result := True;
+  end;
+end;
+
+{ One run at a time: a second one would play back the first one's journal. }
+function VTLSetup_Alone: Boolean;
+begin
+  Result := not CheckForMutexes(VTLSetup_Mutex);
+  if Result then
+    CreateMutex(VTLSetup_Mutex)
+  else
+  begin
+    Log('VTLSetup: another installation or uninstallation of ' + ExpandConstant('{#SetupSetting("AppName")}') +
+      ' is running');
+    SuppressibleMsgBox('Another Setup or uninstall of ' + ExpandConstant('{#SetupSetting("AppName")}') +
+      ' is running. Try again when it has ended.', mbError, MB_OK, IDOK);
+  end;
+end;
+
+<event('InitializeSetup')>
+function VTLSetup_StartSetup: Boolean;
+begin
+  Result := VTLSetup_Alone;
+  if Result then
+    VTLSetup_Recover;
+end;
+
+<event('InitializeUninstall')>
+function VTLSetup_StartUninstall: Boolean;
+begin
+  { A first install undone here leaves no record and no DbConfigure: the
+    uninstall then goes on and takes its own files away too. }
+  Result := VTLSetup_Alone;
+  if Result then
+    VTLSetup_Recover;
+end;
+
 <event('InitializeWizard')>
 procedure VTLSetup_CheckMachine;
+var
+  Path, Version: String;
 begin
   { A refusal is told in a box owned by the wizard; Abort here ends Setup
     with exit code 1. Silently the box was answered and logged, and its
     text tells which refusal it was: the text for every missing
     prerequisite ends "Please install first!". }
   if VTLCheckEnvironment(WizardForm.Handle) <> 1 then
+  begin
+    { The one refusal the DLL shows no box for. }
+    if (Pos('Please install first!', VTLShown) = 0) and
+      RegQueryStringValue(HKLM32, VTLSetup_ProductKey, 'VTL_Install_Path', Path) and
+      not RegQueryStringValue(HKLM32, VTLSetup_ProductKey, 'VTL_Version', Version) and
+      (VTLIsInstalled = 1) then
+    begin
+      Log('VTLSetup: the installation in ' + Path + ' has no readable VTL_Version: refused');
+      if not WizardSilent then
+        SuppressibleMsgBox('The installation in ' + Path + ' has no readable VTL_Version: refused.',
+          mbCriticalError, MB_OK, IDOK);
+    end;
     if not WizardSilent then
       Abort
     else if Pos('Please install first!', VTLShown) > 0 then
       VTLSetup_MissingPrerequisite := VTLShown
     else
       VTLSetup_NewerInstalled := True;
+  end;
 end;
 
-{ Exit code 7, nothing installed. }
+{ A stray uninstaller of an uninstall cut off (its log already gone): Setup
+  would otherwise leave it and number its own unins001. }
+procedure VTLSetup_RemoveStrayUninstallers(const App: String);
+var
+  I: Integer;
+  Name: String;
+begin
+  for I := 0 to 9 do
+  begin
+    Name := App + '\unins' + Copy(IntToStr(1000 + I), 2, 3);
+    if FileExists(Name + '.exe') and not FileExists(Name + '.dat') then
+    begin
+      Log('VTLSetup: a stray ' + Name + '.exe is removed');
+      VTLSetup_SetFileAttributes(Name + '.exe', FILE_ATTRIBUTE_NORMAL);
+      DeleteFile(Name + '.exe');
+      DeleteFile(Name + '.msg');
+    end;
+  end;
+end;
+
+{ The journal, before the first change: '' when it is written, else why
+  not (Setup then ends unchanged). }
+function VTLSetup_Begin: String;
+var
+  Lines: TStringList;
+  Saved: TArrayOfString;
+  App, Data, Undo, Top: String;
+  I: Integer;
+begin
+  Result := '';
+  App := RemoveBackslashUnlessRoot(ExpandFileName(ExpandConstant('{app}')));
+  Data := VTLSetup_DataFolder;
+  Undo := VTLSetup_UndoFolder(App);
+  VTLSetup_RemoveStrayUninstallers(App);
+  { No journal names it: the copy of a run cut off before its journal. }
+  if DirExists(Undo) then
+    DelTree(Undo, True, True, True);
+  Lines := TStringList.Create;
+  try
+    Lines.Add(VTLSetup_JournalHeader);
+    VTLSetup_Put(Lines, 'App', App);
+    VTLSetup_Put(Lines, 'Data', Data);
+    if DirExists(App) then
+      VTLSetup_Put(Lines, 'AppExisted', '1')
+    else
+    begin
+      Top := App;
+      while (ExtractFileDir(Top) <> Top) and not DirExists(ExtractFileDir(Top)) do
+        Top := ExtractFileDir(Top);
+      if Top <> App then
+        VTLSetup_Put(Lines, 'MadeFrom', Top);
+    end;
+    if DirExists(Data) then
+    begin
+      VTLSetup_Put(Lines, 'DataExisted', '1');
+      VTLSetup_Put(Lines, 'Access', VTLSetup_ReadAccess(Data));
+    end;
+    if VTLSetup_Exists(App + '\DbConfigure') then
+      VTLSetup_Put(Lines, 'DbConfigure', '1');
+    VTLSetup_SaveRecord(Lines);
+    VTLSetup_SaveRegistration(Lines);
+    VTLSetup_Put(Lines, 'Temp', ExpandConstant('{tmp}'));
+    if CompareText(ExtractFileExt(ExtractFileDir(ParamStr(0))), '.tmp') = 0 then
+      VTLSetup_Put(Lines, 'Temp', ExtractFileDir(ParamStr(0)));
+    if not ForceDirectories(Undo + '\files') then
+      Result := 'the folder ' + Undo + ' cannot be made';
+    if (Result = '') and DirExists(App) and not VTLSetup_CopyTree(App, Undo + '\files', Data, Undo) then
+      Result := 'the installation in ' + App + ' cannot be copied to ' + Undo;
+    if Result = '' then
+    begin
+      SetArrayLength(Saved, Lines.Count);
+      for I := 0 to Lines.Count - 1 do
+        Saved[I] := Lines[I];
+      { Whole before the pointer names it. }
+      if not SaveStringsToUTF8File(Undo + '\journal.new', Saved, False) or
+        not RenameFile(Undo + '\journal.new', Undo + '\journal.txt') or
+        not RegWriteStringValue(HKLM32, VTLSetup_JournalKey, 'Journal', Undo) then
+        Result := 'the journal cannot be written to ' + Undo;
+    end;
+  finally
+    Lines.Free;
+  end;
+  if Result <> '' then
+  begin
+    RegDeleteValue(HKLM32, VTLSetup_JournalKey, 'Journal');
+    RegDeleteKeyIfEmpty(HKLM32, VTLSetup_JournalKey);
+    DelTree(Undo, True, True, True);
+    Log('VTLSetup: ' + Result + ': nothing was installed');
+  end
+  else
+    VTLSetup_Undo := Undo;
+end;
+
+{ The run is kept: the pointer goes first, then the copies. }
+procedure VTLSetup_Commit;
+begin
+  RegDeleteValue(HKLM32, VTLSetup_JournalKey, 'Journal');
+  RegDeleteKeyIfEmpty(HKLM32, VTLSetup_JournalKey);
+  DelTree(VTLSetup_Undo, True, True, True);
+  VTLSetup_Undo := '';
+end;
+
+{ Exit code 7, nothing installed; the journal otherwise. }
 <event('PrepareToInstall')>
 function VTLSetup_PrepareToInstall(var NeedsRestart: Boolean): String;
 begin
   Result := VTLSetup_MissingPrerequisite;
+  if (Result = '') and not VTLSetup_NewerInstalled and (VTLSetup_Undo = '') then
+  begin
+    Result := VTLSetup_Begin;
+    if (Result = '') and not VTLSetup_Hook('journal') then
+      Result := 'a test failure after the journal';
+  end;
 end;
 
 { Every file and folder below Folder, into List. }
@@ -531,9 +1143,11 @@ begin
   Result := False;
 end;
 
-{ Records the installation folder, opens its data folder to the web server and has the
-  configurator set up the database; it reports through the record, read
-  by CheckResult. False on the first step that fails. }
+{ After Setup's files, uninstaller and entry: VTL_Version first, so that
+  what makes the installation count (the record, DbConfigure) never
+  stands without what removes it; then the record, the grant and the
+  configurator, which reports through the record, read by CheckResult.
+  False on the first step that fails. }
 function VTLSetup_InstallProduct(const App, Data: String): Boolean;
 var
   ExitCode: Integer;
@@ -545,24 +1159,32 @@ begin
     VTLSetup_Refuse('the installation folder holds ";;", the database configurator''s separator');
     Exit;
   end;
-  if CompareText(RemoveBackslashUnlessRoot(ExpandFileName(Data)), RemoveBackslashUnlessRoot(ExpandFileName(App))) = 0 then
+  if CompareText(Data, App) = 0 then
   begin
     VTLSetup_Refuse('the data folder is the installation folder');
     Exit;
   end;
-  Found := VTLSetup_Program(RemoveBackslashUnlessRoot(ExpandFileName(Data)));
+  Found := VTLSetup_Program(Data);
   if Found <> '' then
   begin
     VTLSetup_Refuse('the data folder holds a program');
     Log('  ' + Found);
     Exit;
   end;
-  VTLSetup_Recorded := True;
-  if VTLSetProductInfo(App) <> 1 then
+  { The installer's own version: the DLL compares it on the next install,
+    in the 32-bit view, whatever the install mode. }
+  if not RegWriteStringValue(HKLM32, VTLSetup_ProductKey, 'VTL_Version', '{#VTLVersion}') then
+  begin
+    VTLSetup_Refuse('VTL_Version could not be written');
+    Exit;
+  end;
+  if not VTLSetup_Hook('version') then
+    Exit;
+  if (VTLSetProductInfo(App) <> 1) or not VTLSetup_Hook('record') then
     Exit;
   ExitCode := VTLSetDirAccess(Data, '{#VTLWebAccount}');
   Log(Format('SetDirAccess for {#VTLWebAccount}: %d', [ExitCode]));
-  if ExitCode <> 0 then
+  if (ExitCode <> 0) or not VTLSetup_Hook('grant') then
     Exit;
   { A report left by an earlier run must not count as this one's: this 0
     is no failure. }
@@ -576,40 +1198,13 @@ begin
     App, SW_SHOW, ewWaitUntilTerminated, ExitCode);
   Result := VTLCheckResult = 1;
   Log(Format('Database configured: %d', [Ord(Result)]));
-  if Result then
-  begin
-    { The installer's own version: the DLL compares it on the next
-      install, in the 32-bit view, whatever the install mode. }
-    Result := RegWriteStringValue(HKLM32, 'Software\Tavrosen\Vantelio', 'VTL_Version', '{#VTLVersion}');
-    if not Result then
-      VTLSetup_Refuse('VTL_Version could not be written');
-  end;
+  Result := Result and VTLSetup_Hook('configurator');
 end;
 
-{ Takes away what this Setup added to the folder (the deepest first, the
-  folder too if that empties it), its registration and, once written, the
-  record. }
-procedure VTLSetup_RollBack(const App: String);
-var
-  Now: TStringList;
-  I: Integer;
+procedure VTLSetup_RollBack;
 begin
-  Now := TStringList.Create;
-  try
-    VTLSetup_List(App, Now);
-    for I := Now.Count - 1 downto 0 do
-      if VTLSetup_Before.IndexOf(Now[I]) < 0 then
-        if not DeleteFile(Now[I]) then
-          RemoveDir(Now[I]);
-  finally
-    Now.Free;
-  end;
-  RemoveDir(App);
-  { Setup's own registration lies in the install mode's view. }
-  if not VTLSetup_Registered then
-    RegDeleteKeyIncludingSubkeys(HKA, VTLSetup_RegistrationKey);
-  if VTLSetup_Recorded then
-    VTLClearProductInfo;
+  VTLSetup_PlayBack(VTLSetup_Undo, False);
+  VTLSetup_Undo := '';
   VTLSetup_RolledBack := True;
   SuppressibleMsgBox(ExpandConstant('{#SetupSetting("AppName")}') + ' could not be set up. The installation has been undone.',
     mbCriticalError, MB_OK, IDOK);
@@ -617,30 +1212,34 @@ end;
 
 <event('CurStepChanged')>
 procedure VTLSetup_CurStepChanged(CurStep: TSetupStep);
-var
-  App: String;
 begin
-  App := RemoveBackslashUnlessRoot(ExpandConstant('{app}'));
-  if CurStep = ssInstall then
+  { Exit code 3: Setup ends before its first file. }
+  if (CurStep = ssInstall) and VTLSetup_NewerInstalled then
   begin
-    { Exit code 3: Setup ends before its first file. }
-    if VTLSetup_NewerInstalled then
-    begin
-      Log('A newer version of ' + ExpandConstant('{#SetupSetting("AppName")}') + ' is installed: nothing was installed.');
-      Abort;
-    end;
-    VTLSetup_Before := TStringList.Create;
-    VTLSetup_List(App, VTLSetup_Before);
-    VTLSetup_Registered := RegKeyExists(HKA, VTLSetup_RegistrationKey);
+    Log('A newer version of ' + ExpandConstant('{#SetupSetting("AppName")}') + ' is installed: nothing was installed.');
+    Abort;
   end
-  else if CurStep = ssPostInstall then
-    try
-      if not VTLSetup_InstallProduct(App, ExpandConstant('{#VTLDataDir}')) then
-        VTLSetup_RollBack(App);
-    finally
-      VTLSetup_Before.Free;
-      VTLSetup_Before := nil;
-    end;
+  else if (CurStep = ssPostInstall) and (VTLSetup_Undo <> '') then
+  begin
+    if VTLSetup_Hook('files') and
+      VTLSetup_InstallProduct(RemoveBackslashUnlessRoot(ExpandFileName(ExpandConstant('{app}'))), VTLSetup_DataFolder) then
+      VTLSetup_Commit
+    else
+      VTLSetup_RollBack;
+  end;
+end;
+
+{ Setup ending with the journal still open (a file it could not write, a
+  cancel): the machine as it was. }
+<event('DeinitializeSetup')>
+procedure VTLSetup_DeinitializeSetup;
+begin
+  if VTLSetup_Undo <> '' then
+  begin
+    Log('VTLSetup: Setup ended before the installation was complete');
+    VTLSetup_PlayBack(VTLSetup_Undo, False);
+    VTLSetup_Undo := '';
+  end;
 end;
 
 <event('GetCustomSetupExitCode')>
@@ -656,18 +1255,35 @@ end;
 procedure VTLSetup_CurUninstallStepChanged(CurUninstallStep: TUninstallStep);
 var
   Removed: Boolean;
+  Path: String;
 begin
   { The database goes first: on failure Abort keeps the files and the
     record, so the uninstall can be run again. }
   if CurUninstallStep <> usUninstall then
     Exit;
+  if not RegQueryStringValue(HKLM32, VTLSetup_ProductKey, 'VTL_Install_Path', Path) then
+  begin
+    { An uninstall cut off after the database went: the rest goes now. }
+    if not VTLSetup_Exists(ExpandConstant('{app}\DbConfigure')) then
+    begin
+      Log('VTLSetup: no record and no DbConfigure: the database is already removed; the uninstall goes on');
+      { What ClearProductInfo does, without the DLL, which may be gone. }
+      RegDeleteKeyIncludingSubkeys(HKLM32, VTLSetup_ProductKey);
+      RegDeleteKeyIfEmpty(HKLM32, 'Software\Tavrosen');
+      Exit;
+    end;
+  end;
   try
     Removed := VTLUnInstall(UninstallProgressForm.Handle) = 1;
   except
     Log('VTLSetup: VTLUnInstall could not be called: ' + GetExceptionMessage);
     Removed := False;
   end;
-  if not Removed then
+  { VTLUnInstall refused with its own box: the reason. }
+  if not Removed and (Path = '') and VTLSetup_Exists(ExpandConstant('{app}\DbConfigure')) then
+    Log('VTLSetup: no record of the installation, but ' + ExpandConstant('{app}\DbConfigure') +
+      ' is there: the database may be in use; the uninstall stops');
+  if not Removed or not VTLSetup_Hook('uninstall') then
     Abort;
 end;
 #endif

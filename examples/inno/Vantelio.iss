@@ -85,7 +85,6 @@ Source: "{#VTLConfigurator}"; DestDir: "{app}"
 Name: "{app}\App_Data"
 
 [UninstallDelete]
-; What the stand-in configurator leaves beside itself, and what the site
-; wrote into its data folder.
-Type: files; Name: "{app}\VTLDBConfig.*"
+; What the site wrote into its data folder. (The stand-in configurator's
+; own files are the include's to remove.)
 Type: filesandordirs; Name: "{app}\App_Data"

@@ -5,7 +5,8 @@
 # The guide's Inno Setup quick start, quickstart.iss (no code: the include's
 # steps do it all), compiled and run silently under Wine, one row of the
 # table below a run, each watched by boxwatcher within a time-out:
-# installed, refused (each prerequisite, a newer version, an unknown
+# installed, refused (each prerequisite, a newer version, one that cannot
+# be read, an unknown
 # account, the configurator failing, a data folder that is the
 # installation folder or holds a program, a folder holding ";;") and
 # uninstalled with and without a record (and without its installed DLL). Each run's exit code, the include's
@@ -71,6 +72,9 @@ fresh() { cleanup; prerequisites; }
 as_left() { :; }  # the machine as the row before left it
 dll_gone() { rm "$unix_dir/VTLSetup.dll"; }
 dll_back() { cp "$bin/VTLSetup.dll" "$unix_dir/"; }
+# A counted installation whose version cannot be read: refused, and the
+# log says why (the DLL shows no box for it).
+unreadable() { newer; wine_run reg delete "$key" /v VTL_Version /f /reg:32 >/dev/null 2>&1; }
 
 # run NAME SETUP|uninstall FOLDER ANSWER [SWITCHES]: one watched run, its
 # transcript. Silent (/VERYSILENT /SUPPRESSMSGBOXES) unless SWITCHES are
@@ -107,6 +111,12 @@ run() {
 cleanup
 at_exit cleanup
 at_exit 'trace_grants off'
+# Wine's desktop kept by a window of the test's own: a run that is the
+# first to need it would start it inside the watcher's job, whose end it
+# then holds up.
+VTL_WINE_TIMEOUT=1800 wine_run notepad.exe >/dev/null 2>&1 &
+keeper=$!
+at_exit 'kill "$keeper" 2>/dev/null || true'
 trace_grants on
 # The table: a run's name, its setup (or "uninstall"), what is done to the
 # machine first (functions above, in order), the folder whose content the
@@ -126,6 +136,7 @@ install without IIS|quick|fresh no_iis|$unix_dir|unanswered|
 install without .NET Framework 2.0|quick|fresh no_dotnet|$unix_dir|unanswered|
 install without MDAC|quick|fresh no_mdac|$unix_dir|unanswered|
 install over 3.3.5|quick|fresh newer|$unix_dir|unanswered|
+install over a version that cannot be read|quick|fresh unreadable|$unix_dir|unanswered|
 install, unknown account|no-account|fresh|$unix_dir|unanswered|
 install, configurator failing|quick|fresh failing|$unix_dir|unanswered|
 install, data folder the installation folder|data-is-dir|fresh older|$unix_dir|unanswered|
@@ -162,6 +173,15 @@ if compile no-companion quickstart.iss "/DVTLSetupSource=$(winpath "$work/bare/V
 elif ! grep -q 'VTLSilentSource' "$work/iscc.txt"; then
     echo "FAIL the build without a companion does not name VTLSilentSource:"
     cat "$work/iscc.txt"
+    status=1
+fi
+# The guide prints this quick start: its lines, the include's path aside.
+guide=$(sed -n '/^Inno Setup, no code at all/,/^```$/p' "$top/dist/README.md" | sed -n '/^```pascal$/,/^```$/p' |
+    sed '1d;$d;s/^#include .*/#include (the include)/')
+ours=$(grep -v '^;' "$here/quickstart.iss" | sed 's/^#include .*/#include (the include)/')
+if [ "$guide" != "$ours" ]; then
+    echo "FAIL the guide's Inno Setup quick start is not tests/inno/quickstart.iss:"
+    printf '%s\n' "$ours" | diff -u - "$(printf '%s\n' "$guide" >"$work/guide.iss" && echo "$work/guide.iss")" || true
     status=1
 fi
 [ "$status" -eq 0 ] && echo "inno quick start: every run as expected"

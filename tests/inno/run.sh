@@ -18,6 +18,12 @@ mode=$1 bin=$2 iscc=$3 work=$4
 rm -rf "$work"
 mkdir -p "$work"
 failed=0
+# Wine's desktop kept by a window of the test's own: a run that is the
+# first to need it would start it inside the watcher's job, whose end it
+# then holds up.
+VTL_WINE_TIMEOUT=1800 wine_run notepad.exe >/dev/null 2>&1 &
+keeper=$!
+at_exit 'kill "$keeper" 2>/dev/null || true'
 
 
 compile() {
@@ -236,6 +242,7 @@ VTL_Version=3.3.4" "$(record)"
     expect "uninstall without a record" "exit=1
 VTLSetup: VTLUnInstall showed \"Tavrosen Vantelio\": \"Installation directory cannot be found, the uninstall will be canceled.\"
 VTLSetup: VTLUnInstall returned 0
+VTLSetup: no record of the installation, but C:\\$pf32\\Tavrosen\\Vantelio\\DbConfigure is there: the database may be in use; the uninstall stops
 (none)" "$(cat "$work/uninstall-no-record.txt"; logged uninstall-no-record; record)"
     expect "uninstall without a record: folder" "$(printf '%s\nVTLDBConfig.test' "$installed" | sort)" "$(listing "$app")"
 
@@ -337,6 +344,7 @@ exit=1" "$(cat "$work/without-W3SVC-interactive.txt")"
     expect "grant failing" 'exit=4
 VTLSetup: SetDirAccess showed "Tavrosen Vantelio": "No such accountcan not be found! Granting permissions on local folders Failed."
 VTLSetup: SetDirAccess returned 87
+VTLSetup: the install was undone
 (none)
 (none)
 (none)' "$(cat "$work/no-account.txt"; logged no-account; record; listing "$app"; leftover)"

@@ -1,9 +1,11 @@
 #include "tests/win32/harness.h"
 
 #include <sddl.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <utility>
 
 HMODULE vtl_module() {
@@ -226,78 +228,12 @@ std::wstring account_name(const char* sid_text, bool qualified) {
 }
 
 namespace {
-// In HKEY_CURRENT_USER: an unelevated run may write it too.
-constexpr char kScratch[] = "Software\\VTLSetup tests\\scratch";
-void drop_scratch() {
-    RegDeleteTreeA(HKEY_CURRENT_USER, kScratch);
-    RegDeleteKeyA(HKEY_CURRENT_USER, kScratch);
-    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\VTLSetup tests");
-}
-}  // namespace
-
-ScratchMachine::ScratchMachine() {
-    drop_scratch();
-    HKEY scratch = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kScratch, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &scratch, nullptr) !=
-        ERROR_SUCCESS) {
-        ADD_FAILURE() << "no scratch key";
-        return;
-    }
-    active = RegOverridePredefKey(HKEY_LOCAL_MACHINE, scratch) == ERROR_SUCCESS;
-    EXPECT_TRUE(active) << "RegOverridePredefKey";
-    RegCloseKey(scratch);  // the override keeps a reference of its own
-}
-
-ScratchMachine::~ScratchMachine() {
-    if (active) RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    drop_scratch();
-}
-
-namespace {
-
-// --keep-saved: run-tests.cmd saved the machine with --save and releases it
-// with --release after the import hosts; the tests only put it back.
-bool g_keep_saved = false;
-
-// Saves the shared keys before the first test and puts them back after the
-// last; every fixture test puts them back after itself too.
-class MachineGuard : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!machine_writable()) {
-            std::printf("Not elevated: the tests that need HKLM are skipped. Run elevated for all of them.\n");
-            return;
-        }
-        if (g_keep_saved) {
-            ASSERT_TRUE(machine_copy_trusted()) << "--keep-saved without a copy: run --save first";
-            const LONG status = machine_restore();
-            ASSERT_EQ(status, ERROR_SUCCESS) << "the machine's keys could not be put back";
-        } else {
-            const bool left = machine_copy_trusted();
-            const LONG status = machine_save();
-            ASSERT_EQ(status, ERROR_SUCCESS) << "the machine's keys could not be saved";
-            if (left) std::printf("A copy left by a run that was killed was put back first.\n");
-        }
-        saved_ = true;
-    }
-    void TearDown() override {
-        if (!saved_) return;
-        const LONG status = g_keep_saved ? machine_restore() : machine_release();
-        EXPECT_EQ(status, ERROR_SUCCESS) << "the machine's keys could not be put back";
-    }
-
-private:
-    bool saved_ = false;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_machine_guard =
-    ::testing::AddGlobalTestEnvironment(new MachineGuard);
 
 // This process and every child it starts (the configurator above all) in
 // one job that ends them all when this process ends, however it ends: a
-// child left running would write HKLM after the copy was put back. The
-// handle stays open for the process's life; on a Windows older than 8 a
-// process already in a job cannot join another, and the run goes on.
+// child left running would write on after its run is gone. The handle stays
+// open for the process's life; on a Windows older than 8 a process already
+// in a job cannot join another, and the run goes on.
 void join_job() {
     HANDLE job = CreateJobObjectA(nullptr, nullptr);
     if (job == nullptr) return;
@@ -310,18 +246,22 @@ void join_job() {
     }
 }
 
-// --save, --restore and --release: the copy taken, put back (and kept), and
-// given back for good around a whole run.
+// --save, --restore and --release: the copy of the shared keys taken, put
+// back (and kept), and given back for good, around the build's real
+// installers under Wine (tests/installer.sh), which write the machine's
+// keys for real. The tests themselves never need it; on Windows it refuses.
 int machine_command(const char* option) {
-    if (!machine_writable()) {
-        std::printf("%s: not elevated, HKLM cannot be written.\n", option);
+    if (!on_wine()) {
+        std::printf("%s is for the build's Wine prefixes: on Windows the tests change no key of the machine's, so "
+                    "there is nothing to save or put back. Nothing was changed.\n",
+                    option);
         return 2;
     }
     if (std::strcmp(option, "--save") == 0) {
         const bool left = machine_copy_trusted();
         const LONG status = machine_save();
         if (status != ERROR_SUCCESS) {
-            std::printf("--save: the machine's keys could not be saved (error %ld); nothing was changed.\n", status);
+            std::printf("--save: the machine's keys could not be saved (error %ld).\n", status);
             return 1;
         }
         std::printf(left ? "--save: a copy left by a run that was killed was put back, and is kept.\n"
@@ -337,6 +277,9 @@ int machine_command(const char* option) {
         std::printf("--restore: the machine's keys are as the copy has them; the copy is kept.\n");
         return 0;
     }
+    if (std::strcmp(option, "--place-sentinels") == 0) return place_sentinels();
+    if (std::strcmp(option, "--check-sentinels") == 0) return check_sentinels();
+    if (std::strcmp(option, "--key-times") == 0) return print_key_times();
     const LONG status = machine_release();
     if (status != ERROR_SUCCESS) {
         std::printf("--release: the machine's keys could not be put back (error %ld); the copy in "
@@ -354,22 +297,32 @@ int main(int argc, char** argv) {
     join_job();
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (std::strcmp(a, "--save") == 0 || std::strcmp(a, "--restore") == 0 || std::strcmp(a, "--release") == 0) {
-            return machine_command(a);
+        for (const char* option : {"--save", "--restore", "--release", "--place-sentinels", "--check-sentinels",
+                                   "--key-times"}) {
+            if (std::strcmp(a, option) == 0) return machine_command(a);
         }
-        if (std::strcmp(a, "--place-sentinels") == 0) return place_sentinels();
-        if (std::strcmp(a, "--check-sentinels") == 0) return check_sentinels();
-        if (std::strcmp(a, "--keep-saved") == 0) g_keep_saved = true;
+        if (std::strcmp(a, "--one-run") == 0) {
+            // The script's path in UTF-16: its folder may be beyond the ANSI code page.
+            int count = 0;
+            wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+            const bool pause = wide != nullptr && i + 2 < count && std::wcscmp(wide[i + 2], L"--pause") == 0;
+            const int status = wide != nullptr && i + 1 < count ? one_run(wide[i + 1], pause) : 2;
+            if (wide != nullptr) LocalFree(wide);
+            return status;
+        }
     }
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    if (!begin_process_machine()) return 1;
+    const int status = RUN_ALL_TESTS();
+    end_process_machine();
+    return status;
 }
 
 void VtlTest::SetUp() {
     ASSERT_NE(vtl_module(), nullptr) << "VTLSetup.dll not loaded";
     if (needs_machine()) {
         VTL_NEEDS_MACHINE();
-        delete_tree(kProductKey);
+        clear_process_machine();
     }
     ASSERT_TRUE(boxhook_start());
 }
@@ -377,7 +330,7 @@ void VtlTest::SetUp() {
 void VtlTest::TearDown() {
     boxhook_stop();
     EXPECT_TRUE(boxhook_take().empty()) << "a message box no test expected";
-    if (needs_machine() && machine_writable()) EXPECT_EQ(machine_restore(), ERROR_SUCCESS);
+    if (needs_machine() && machine_writable()) clear_process_machine();
 }
 
 void VtlTest::expect_one_box(const std::string& text, HWND owner) {

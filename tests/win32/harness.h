@@ -87,23 +87,45 @@ std::wstring widen(const std::string& text);
 // access list it had before (Windows' delete of a read-only key fails).
 void set_key_read_only(const char* path, bool read_only);
 
-// Points HKEY_LOCAL_MACHINE of this process (the DLL's calls included) at
-// an empty scratch key, for tests that need only the probes and the record:
-// the machine's own keys are not touched. A child process does not inherit
-// it. Undone by the destructor.
+// This process's HKEY_LOCAL_MACHINE, the DLL's calls included, is a key of
+// its own below HKLM\Software\VTLSetup tests (below run-tests.cmd's run key
+// when VTL_SCRATCH_PARENT names it; HKCU's tests' key when HKLM cannot be
+// written), made new with a unique name before the first test and deleted
+// after the last; VTL_SCRATCH_MACHINE names it for the stand-in configurator.
+// No test touches a key the machine has. false: none could be made.
+bool begin_process_machine();
+void end_process_machine();
+bool machine_is_scratch();
+// Every key of the process's HKLM gone: each test starts from an empty one.
+void clear_process_machine();
+// parent\<stem><pid>.<n>, made new (a name another run made is passed over).
+LONG create_unique_key(HKEY parent, const std::wstring& stem, HKEY* key, std::wstring* name);
+
+// An empty HKLM of its own below the process's, for a test's span; undone by
+// the destructor. two_views: a Wow6432Node in it, which Wine (not Windows)
+// takes for the 32-bit view of its Software, as of HKLM\Software.
 struct ScratchMachine {
-    ScratchMachine();
+    explicit ScratchMachine(bool two_views = false);
     ~ScratchMachine();
     ScratchMachine(const ScratchMachine&) = delete;
     ScratchMachine& operator=(const ScratchMachine&) = delete;
     bool active = false;
+
+private:
+    HKEY key_ = nullptr;
+    std::wstring name_;
+    REGSAM view_ = KEY_WOW64_32KEY;
 };
 
-// Every test starts without the product record and ends with the machine's
-// shared keys as they were before the run (tools/machine: by difference, so
-// no key the machine had is deleted by the restore), watches message boxes
-// on its own thread and checks it saw the ones it expected. Tests that need
-// no child process to see HKLM use a ScratchMachine instead.
+// folder and everything in it, read-only files too.
+void remove_folder(const std::wstring& folder);
+
+// run-tests.cmd's one run (win32_tests.exe --one-run SCRIPT [--pause]): see one_run.cpp.
+int one_run(const wchar_t* script, bool pause);
+
+// Every test starts with an empty HKLM (the process's scratch) and without
+// the product record, watches message boxes on its own thread and checks it
+// saw the ones it expected.
 class VtlTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -128,3 +150,7 @@ HWND test_window();
 // 0 when placed or found whole; otherwise 1, with what is wrong printed.
 int place_sentinels();
 int check_sentinels();
+// Every key below each shared key of each view, with its last write time
+// and class name, one line each (tests/machine.sh snapshot keeps them): a
+// key rewritten or made again shows, though its export reads the same.
+int print_key_times();

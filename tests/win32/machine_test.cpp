@@ -17,28 +17,32 @@ constexpr char kW3svc[] = "SYSTEM\\CurrentControlSet\\Services\\W3SVC";
 
 using Machine = VtlTest;
 
-TEST_F(Machine, RestorePutsBackValuesAndSubkeysAndRemovesWhatWasAbsent) {
-    // The guard saved the machine before the first test; every test restores
-    // it. What a test adds goes, what it deletes or changes comes back.
-    const std::optional<std::string> before = read_value(kDataAccess, "FullInstallVer");
-    const bool w3svc_before = key_exists(kW3svc);
-    put_text(kDataAccess, "FullInstallVer", "0.1");
-    put_text("Software\\Microsoft\\DataAccess\\Added by a test", "x", "y");
-    put_dword("SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters", "MajorVersion", 4);
-    put_text("Software\\Tavrosen\\Added by a test", "VTL_Version", "9.9");
-    ASSERT_EQ(machine_restore(), ERROR_SUCCESS);
-    EXPECT_EQ(read_value(kDataAccess, "FullInstallVer"), before);
-    EXPECT_FALSE(key_exists("Software\\Microsoft\\DataAccess\\Added by a test"));
-    EXPECT_EQ(key_exists(kW3svc), w3svc_before);
-    EXPECT_FALSE(key_exists("Software\\Tavrosen\\Added by a test"));
-}
+TEST_F(Machine, EveryTestRunsInAScratchHklmOfItsOwnBelowTheTestsKey) {
+    // The process's HKLM is a key below the tests' one: what the DLL writes
+    // lands there, and the machine's own record is never seen.
+    ASSERT_TRUE(machine_is_scratch());
+    wchar_t name[512];
+    const DWORD size = GetEnvironmentVariableW(L"VTL_SCRATCH_MACHINE", name, 512);
+    ASSERT_GT(size, 0u);
+    ASSERT_LT(size, 512u);
+    const std::wstring scratch(name, size);
+    const std::wstring tests = L"\\Software\\VTLSetup tests\\";
+    EXPECT_NE(scratch.find(tests), std::wstring::npos);
+    ASSERT_EQ(call_export("SetProductInfo", {0, 0, 0, arg("C:\\Scratch only"), 0}).result, 1);
+    EXPECT_EQ(read_value(kProductKey, "VTL_Install_Path"), "C:\\Scratch only");
 
-TEST_F(Machine, ACopyLeftByARunThatDiedIsPutBackBeforeTheNextSave) {
-    // The state of the machine when the run began is in the copy; a machine
-    // changed since (a run that died) gets it back from machine_save.
-    put_text("Software\\Tavrosen\\Left by a dead run", "x", "y");
-    ASSERT_EQ(machine_save(), ERROR_SUCCESS);
-    EXPECT_FALSE(key_exists("Software\\Tavrosen\\Left by a dead run"));
+    // Seen from a process of its own, which the override does not reach.
+    const std::wstring below = scratch.substr(scratch.find(L'\\') + 1) + L"\\Software\\Tavrosen\\Vantelio";
+    HKEY root = scratch.compare(0, 4, L"HKCU") == 0 ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr), ERROR_SUCCESS);
+    HKEY record = nullptr;
+    const LONG found = RegOpenKeyExW(root, below.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &record);
+    if (record != nullptr) RegCloseKey(record);
+    {
+        ScratchMachine back;  // and the process's own scratch again when it goes
+    }
+    EXPECT_EQ(found, ERROR_SUCCESS) << "the record is not below the scratch key";
+    EXPECT_EQ(read_value(kProductKey, "VTL_Install_Path"), "C:\\Scratch only");
 }
 
 TEST_F(Machine, AScratchMachineHidesTheMachinesKeysAndLeavesThemAlone) {
@@ -172,6 +176,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         scratch_.emplace();
         ASSERT_TRUE(scratch_->active);
+        SetEnvironmentVariableA("VTL_MACHINE_COPY", nullptr);  // the copy where these rows look for it
         put_text(kVendorKey, "Vendor", "Tavrosen");
         put_dword(kVendorKey, "Seats", 12);
         HKEY vendor = create_with(kVendorKey, nullptr, 0);
@@ -207,6 +212,7 @@ TEST_F(MachineCopy, EachChangeIsPutBackByDifferenceAndAKeyTheMachineHadIsNeverRe
         {"a value's type changed", [] { put_text(kVendorKey, "Seats", "12"); }},
         {"a value deleted", [] { delete_tree("Software\\Tavrosen\\Other\\Nested\\Deeper"); }},
         {"a value added", [] { put_text(kVendorKey, "VTL_Install_Result", "1"); }},
+        {"a value added to a key without subkeys", [] { put_text("Software\\Tavrosen\\Other\\Nested\\Deeper", "Added", "x"); }},
         {"a read-only subkey added",
          [] {
              put_text("Software\\Tavrosen\\Vantelio", "VTL_Install_Path", "C:\\x\\");
@@ -214,6 +220,12 @@ TEST_F(MachineCopy, EachChangeIsPutBackByDifferenceAndAKeyTheMachineHadIsNeverRe
          }},
         {"the nested subkey deleted", [] { delete_tree("Software\\Tavrosen\\Other\\Nested"); }},
         {"a locked key's access list changed", [] { set_dacl("Software\\Tavrosen\\Locked", "D:P(A;OICI;KR;;;WD)"); }},
+        {"a locked key's values changed",
+         [] {
+             put_text("Software\\Tavrosen\\Locked", "Kept", "no");
+             put_text("Software\\Tavrosen\\Locked", "Added", "x");
+             set_dacl("Software\\Tavrosen\\Locked", "D:P(A;OICI;KR;;;WD)");
+         }},
         {"the whole vendor key deleted", [] { delete_tree(kVendorKey); }},
         {"MDAC, absent when saved, created", [] { put_text(kDataAccess, "FullInstallVer", "2.81.1117.0"); }},
     };
@@ -391,4 +403,48 @@ int check_sentinels() {
     }
     if (status == 0) std::printf("every sentinel kept its class and its volatile subkey\n");
     return status;
+}
+
+namespace {
+void print_tree(HKEY key, const std::string& path) {
+    wchar_t class_name[256] = L"";
+    DWORD class_size = 256;
+    FILETIME written{};
+    DWORD subkeys = 0;
+    if (RegQueryInfoKeyW(key, class_name, &class_size, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, &written) != ERROR_SUCCESS) {
+        std::printf("%s: cannot be read\n", path.c_str());
+        return;
+    }
+    std::printf("%s %08lx%08lx [%ls]\n", path.c_str(), written.dwHighDateTime, written.dwLowDateTime, class_name);
+    for (DWORD i = 0; i < subkeys; ++i) {
+        wchar_t name[256];
+        DWORD size = 256;
+        if (RegEnumKeyExW(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        HKEY sub = nullptr;
+        if (RegOpenKeyExW(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) {
+            std::printf("%s\\%ls: cannot be opened\n", path.c_str(), name);
+            continue;
+        }
+        char utf8[1024];
+        const int n = WideCharToMultiByte(CP_UTF8, 0, name, -1, utf8, sizeof utf8, nullptr, nullptr);
+        print_tree(sub, path + "\\" + (n > 0 ? utf8 : "?"));
+        RegCloseKey(sub);
+    }
+}
+}  // namespace
+
+int print_key_times() {
+    for (const SharedKey& shared : kSharedKeys) {
+        if (!shared_key_here(shared)) continue;
+        HKEY key = nullptr;
+        const std::string path = std::string(view_name(shared.view)) + " " + shared.path;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, shared.path, 0, KEY_READ | shared.view, &key) != ERROR_SUCCESS) {
+            std::printf("%s: absent\n", path.c_str());
+            continue;
+        }
+        print_tree(key, path);
+        RegCloseKey(key);
+    }
+    return 0;
 }

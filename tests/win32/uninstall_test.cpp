@@ -95,7 +95,7 @@ protected:
         char temp[MAX_PATH];
         ASSERT_NE(GetTempPathA(sizeof temp, temp), 0u);
         dir_ = std::string(temp) + leaf();
-        ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr)) << dir_;  // TEMP is this run's own: never there before
         ASSERT_TRUE(
             CopyFileW((program_folder() + L"VTLDBConfig.exe").c_str(), widen(path("VTLDBConfig.exe")).c_str(), FALSE));
 

@@ -2,6 +2,10 @@
 // writes the 32-bit one (Wow6432Node); whatever an installer writes through
 // the 64-bit view it never sees. Only a WoW64 process can show it: on a
 // 32-bit Windows (or prefix) there is one view, and these rows are skipped.
+// They run under Wine only, in a scratch HKLM with a Wow6432Node of its own,
+// which Wine redirects as it does HKLM\Software; Windows redirects by the
+// key's path, so there only the machine's own keys could show it, and no
+// test writes those.
 #include "tests/win32/harness.h"
 
 #include <cstring>
@@ -17,15 +21,21 @@ LONG open_64(const char* path, REGSAM access, HKEY* key) {
     return RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, access | KEY_WOW64_64KEY, key);
 }
 
-// The 64-bit view of the redirected keys is among the saved ones
-// (tools/machine): what a test writes there goes again after it.
 class Wow64 : public VtlTest {
 protected:
     void SetUp() override {
         VtlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         if (!under_wow64()) GTEST_SKIP() << "a 32-bit Windows has one registry view";
+        if (!on_wine()) GTEST_SKIP() << "under Wine only: Windows has both views only in the machine's own keys";
+        scratch_.emplace(true);
+        ASSERT_TRUE(scratch_->active);
     }
+    void TearDown() override {
+        scratch_.reset();
+        VtlTest::TearDown();
+    }
+    std::optional<ScratchMachine> scratch_;
 };
 
 void put_64(const char* path, const char* name, const char* text) {
@@ -64,7 +74,10 @@ TEST_F(Wow64, APrerequisiteOnlyInThe64BitViewCannotBeFound) {
         put_64(row.key, row.name, row.data);
         EXPECT_EQ(call_export("CheckEnvironment", {0, 0, 0, 0, 0}).result, 0);
         expect_one_box(row.message, nullptr);
-        ASSERT_EQ(machine_restore(), ERROR_SUCCESS);
+        HKEY key64 = nullptr;
+        ASSERT_EQ(open_64(row.key, KEY_SET_VALUE, &key64), ERROR_SUCCESS);
+        EXPECT_EQ(RegDeleteValueA(key64, row.name), ERROR_SUCCESS);
+        RegCloseKey(key64);
     }
 }
 

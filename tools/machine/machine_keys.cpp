@@ -257,8 +257,10 @@ LONG open_forcing(HKEY parent, const wchar_t* name, REGSAM access, REGSAM view, 
     return RegOpenKeyExW(parent, name, 0, access | view, key);
 }
 
+}  // namespace
+
 // parent\name and everything below it, each key opened for DELETE first.
-LONG delete_tree(HKEY parent, const wchar_t* name, REGSAM view) {
+LONG delete_key_tree(HKEY parent, const wchar_t* name, REGSAM view) {
     HKEY key = nullptr;
     LONG status = open_forcing(parent, name, KEY_READ | DELETE, view, &key);
     if (status == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
@@ -271,13 +273,16 @@ LONG delete_tree(HKEY parent, const wchar_t* name, REGSAM view) {
             status = RegEnumKeyExW(key, 0, sub, &size, nullptr, nullptr, nullptr, nullptr);
             if (status == ERROR_NO_MORE_ITEMS) break;
             if (status != ERROR_SUCCESS) return status;
-            status = delete_tree(key, sub, view);
+            status = delete_key_tree(key, sub, view);
             if (status != ERROR_SUCCESS) return status;
         }
     }
     status = RegDeleteKeyExW(parent, name, view, 0);
     return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
 }
+
+namespace {
+LONG delete_tree(HKEY parent, const wchar_t* name, REGSAM view) { return delete_key_tree(parent, name, view); }
 
 // ---- putting a tree back by difference
 
@@ -488,8 +493,17 @@ LONG read_saved(HKEY saved, int index, std::vector<BYTE>* data) {
     return RegQueryValueExW(saved, value_name(index).c_str(), nullptr, nullptr, data->data(), &size);
 }
 
+// The copy's own key: VTL_MACHINE_COPY names another below HKLM, for a
+// script whose subject is the tests' own key (tests/release/tests_zip.sh).
+std::string copy_key() {
+    char name[256];
+    const DWORD size = GetEnvironmentVariableA("VTL_MACHINE_COPY", name, sizeof name);
+    return size > 0 && size < sizeof name ? std::string(name, size) : std::string(kTestsKey);
+}
+std::string saved_key() { return copy_key() + "\\saved"; }
+
 LONG open_trusted_copy(HKEY* saved) {
-    LONG status = open_machine_key(kSavedKey, KEY_READ, saved);
+    LONG status = open_machine_key(saved_key().c_str(), KEY_READ, saved);
     if (status != ERROR_SUCCESS) return status;
     DWORD done = 0, size = sizeof done, type = 0;
     status = RegQueryValueExA(*saved, "complete", nullptr, &type, reinterpret_cast<BYTE*>(&done), &size);
@@ -510,6 +524,29 @@ LONG create_machine_key(const char* path, HKEY* key) {
     *key = nullptr;
     return RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, key,
                            nullptr);
+}
+
+LONG create_private_key(const char* path, HKEY* key) {
+    *key = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;KA;;;SY)(A;OICI;KA;;;BA)", SDDL_REVISION_1,
+                                                              &sd, nullptr)) {
+        return static_cast<LONG>(GetLastError());
+    }
+    SECURITY_ATTRIBUTES security{sizeof security, sd, FALSE};
+    DWORD disposition = 0;
+    LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &security,
+                                  key, &disposition);
+    // One there before keeps its list only when it is this one.
+    if (status == ERROR_SUCCESS && disposition == REG_OPENED_EXISTING_KEY) {
+        status = RegSetKeySecurity(*key, DACL_SECURITY_INFORMATION, sd);
+    }
+    LocalFree(sd);
+    if (status != ERROR_SUCCESS && *key != nullptr) {
+        RegCloseKey(*key);
+        *key = nullptr;
+    }
+    return status;
 }
 
 LONG delete_machine_key(const char* path, REGSAM view) {
@@ -549,10 +586,10 @@ LONG machine_save() {
     }
     // A copy left half written is dropped, then the mark stays cleared until
     // the last key is in.
-    LONG status = delete_machine_key(kSavedKey);
+    LONG status = delete_machine_key(saved_key().c_str());
     if (status != ERROR_SUCCESS) return status;
     HKEY saved = nullptr;
-    status = create_machine_key(kSavedKey, &saved);
+    status = create_private_key(saved_key().c_str(), &saved);
     if (status != ERROR_SUCCESS) return status;
     const Key held = owned(saved);
     status = RegDeleteValueA(saved, "complete");
@@ -568,7 +605,8 @@ LONG machine_save() {
     status = RegFlushKey(saved);
     if (status != ERROR_SUCCESS) return status;
     const DWORD done = 1;
-    return RegSetValueExA(saved, "complete", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&done), sizeof done);
+    status = RegSetValueExA(saved, "complete", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&done), sizeof done);
+    return status == ERROR_SUCCESS ? RegFlushKey(saved) : status;
 }
 
 LONG machine_restore() {
@@ -586,6 +624,16 @@ LONG machine_restore() {
         if (first == ERROR_SUCCESS) first = status;
         die_if("die-restore", ++restored);
     }
+    // What was put back on disk before the copy may go: SYSTEM and SOFTWARE
+    // are hives of their own and flush apart.
+    for (const char* hive : {"SYSTEM", "Software"}) {
+        HKEY key = nullptr;
+        if (open_machine_key(hive, KEY_READ, &key) == ERROR_SUCCESS) {
+            const LONG flushed = RegFlushKey(key);
+            if (first == ERROR_SUCCESS) first = flushed;
+            RegCloseKey(key);
+        }
+    }
     return first;
 }
 
@@ -593,5 +641,5 @@ LONG machine_release() {
     const LONG status = machine_restore();
     if (status != ERROR_SUCCESS) return status;  // the copy stays for the next run
     if (fault("fail-delete", 0)) return ERROR_ACCESS_DENIED;
-    return delete_machine_key(kTestsKey);
+    return delete_machine_key(copy_key().c_str());
 }

@@ -1,16 +1,20 @@
-// The registry keys the tests and the benchmark share with the machine they
-// run on: saved before anything changes them and put back afterwards, so a
-// real server is left as it was found. The 32-bit view is the one the DLL
-// reads (Wow6432Node on 64-bit Windows); under WoW64 the 64-bit view of the
-// redirected keys is saved too, for the tests that write through it.
+// The registry keys the real installers under Wine (tests/installer.sh) and
+// the benchmark share with the prefix they run in: saved before anything
+// changes them and put back afterwards. The tests of the DLL never need it:
+// they run in a scratch HKLM (tests/win32/scratch_machine.cpp), and the test
+// program refuses these commands outside Wine. The 32-bit view is the one
+// the DLL reads (Wow6432Node on 64-bit Windows); under WoW64 the 64-bit view
+// of the redirected keys is saved too.
 //
-// The copy lives in HKLM\Software\VTLSetup tests\saved (32-bit view): one
-// binary value per shared key (its whole tree: values, subkeys, class,
-// volatility and access list, or that it was absent) and a "complete" mark,
-// cleared before the first value is written and set after the last. A copy
-// without the mark is never trusted. Putting back works by difference: what
-// a test added goes, what it changed or deleted is written back, and a key
-// the machine had and still has is never deleted.
+// The copy lives in HKLM\Software\VTLSetup tests\saved (32-bit view; below
+// the key VTL_MACHINE_COPY names instead, when set), readable by SYSTEM and
+// Administrators only: one binary value per shared key (its whole tree:
+// values, subkeys, class, volatility and access list, or that it was
+// absent) and a "complete" mark, cleared before the first value is written
+// and set (and flushed) after the last. A copy without the mark is never
+// trusted. Putting back works by difference: what was added goes, what was
+// changed or deleted is written back, and a key the machine had and still
+// has is never deleted.
 #pragma once
 
 #include <windows.h>
@@ -47,6 +51,12 @@ bool machine_copy_trusted();
 // Opens or creates path below HKEY_LOCAL_MACHINE in the 32-bit view.
 LONG open_machine_key(const char* path, REGSAM access, HKEY* key);
 LONG create_machine_key(const char* path, HKEY* key);
+// Creates (or opens) path below HKEY_LOCAL_MACHINE, 32-bit view, with an
+// access list of its own: SYSTEM and Administrators, nobody else, inherited.
+LONG create_private_key(const char* path, HKEY* key);
+// parent\name with its values and subkeys (view: KEY_WOW64_32KEY or _64KEY);
+// each key that refuses DELETE is first given full access by its owner.
+LONG delete_key_tree(HKEY parent, const wchar_t* name, REGSAM view);
 // Deletes path below HKEY_LOCAL_MACHINE with its values and subkeys, in the
 // 32-bit view (or the view given); each key that refuses DELETE is first
 // given full access by its owner. A missing key is no failure.

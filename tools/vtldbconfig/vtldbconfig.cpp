@@ -21,11 +21,18 @@
 // removes VTLDBConfig.received (the installers' processes pass the
 // environment on to the configurator under Wine).
 //
+// VTL_SCRATCH_MACHINE in the environment ("HKLM\<path>", 32-bit view, or
+// "HKCU\<path>") names the key the test program took for HKEY_LOCAL_MACHINE:
+// the report goes there, as the DLL reads it there. A key that is not there
+// gets no report at all: the machine's own record is never written instead.
+//
 // Exit code: 0 reported success, 1 reported failure or nothing, 2 refused the
-// parameter text (and reported failure).
+// parameter text (and reported failure), 3 VTL_SCRATCH_MACHINE names no key
+// (nothing done).
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -133,9 +140,33 @@ void report(const char* text) {
     RegCloseKey(key);
 }
 
+// false: VTL_SCRATCH_MACHINE is set and names no key this program may write.
+bool use_scratch_machine() {
+    char name[1024];
+    const DWORD size = GetEnvironmentVariableA("VTL_SCRATCH_MACHINE", name, sizeof name);
+    if (size == 0) return GetLastError() == ERROR_ENVVAR_NOT_FOUND;
+    if (size >= sizeof name) return false;
+    HKEY root = nullptr;
+    REGSAM view = 0;
+    if (std::strncmp(name, "HKLM\\", 5) == 0) {
+        root = HKEY_LOCAL_MACHINE;
+        view = KEY_WOW64_32KEY;
+    } else if (std::strncmp(name, "HKCU\\", 5) == 0) {
+        root = HKEY_CURRENT_USER;
+    } else {
+        return false;
+    }
+    HKEY scratch = nullptr;
+    if (RegOpenKeyExA(root, name + 5, 0, KEY_ALL_ACCESS | view, &scratch) != ERROR_SUCCESS) return false;
+    const bool pointed = RegOverridePredefKey(HKEY_LOCAL_MACHINE, scratch) == ERROR_SUCCESS;
+    RegCloseKey(scratch);  // the override holds its own reference
+    return pointed;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    if (!use_scratch_machine()) return 3;
     const std::string text = parameter_text();
     write_file(beside_me("VTLDBConfig.received"), text);
     append_run(text);
