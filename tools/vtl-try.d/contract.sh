@@ -109,7 +109,7 @@ check_refuses() {
     cmp -s "$step/before.registrations" "$step/after.registrations" ||
         broken "Nothing is installed when CheckEnvironment refuses: the Programs and Features entries changed."
     if [ "$mode" = silent ]; then
-        [ -s "$step/logged.txt" ] ||
+        grep -q -a 'VTLSetup: [A-Za-z]* showed ' "$step/logged.txt" ||
             broken "In a silent run the includes answer the DLL's box and log its text (\"VTLSetup: CheckEnvironment showed ...\"): no log the run wrote holds such a line."
     else
         grep -q -a '^box ' "$step/boxes.txt" ||
@@ -283,8 +283,10 @@ check_keeps_installation() {
     _dir=$(sed -n 's/^VTL_Install_Path=//p' "$step/before.record")
     _rel=$(printf '%s' "${_dir#?:\\}" | tr '\\' /)
     _tab=$(printf '\t')
+    # Inno Setup's uninstall log (unins000.dat) is Setup's own, rewritten by
+    # any run: the uninstall that follows shows whether it still works.
     _lost=$(LC_ALL=C comm -23 "$step/before.sums" "$step/after.sums" | cut -f1 | grep -F "$_rel/" |
-        grep -v -e '/VTLDBConfig\.[A-Za-z]*$' | sed "s|^$_rel/||" | short_list)
+        grep -v -e '/VTLDBConfig\.[A-Za-z]*$' -e '/unins[0-9][0-9][0-9]\.dat$' | sed "s|^$_rel/||" | short_list)
     [ -z "$_lost" ] || broken "A failed upgrade leaves the installation in use as it was: $_lost in $_dir lost or changed."
     [ -d "$(unixpath "${_dir%\\}")" ] || broken "A failed upgrade leaves the installation in use as it was: $_dir is gone."
     if [ "$kind" = msi ]; then

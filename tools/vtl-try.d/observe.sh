@@ -84,12 +84,13 @@ left_in_temp() {
         \( -iname VTLSilent.dll -o -iname VTLSetup.dll \) 2>/dev/null | sed "s|^$prefix/drive_c|C:|" | tr / '\\'
 }
 
-# The lines the include logged for the DLL's boxes ("VTLSetup: <export>
-# showed ..."), in any file the run wrote on drive C: (Setup's log, the
+# The lines the steps logged: the DLL's boxes ("VTLSetup: <export>
+# showed ...") and the steps' own reasons ("VTLSetup: the data folder is
+# the installation folder"), in any file the run wrote on drive C: (Setup's log, the
 # NSIS installer's own, msiexec's).
 logged_boxes() {  # MARKER
     find "$prefix/drive_c" -type f -newer "$1" -size -20M 2>/dev/null | while IFS= read -r _f; do
-        grep -a -h 'VTLSetup: [A-Za-z]* showed ' "$_f" 2>/dev/null | tr -d '\r' | sed 's/^.*\(VTLSetup: \)/\1/'
+        grep -a -h 'VTLSetup: ' "$_f" 2>/dev/null | tr -d '\r' | sed 's/^.*\(VTLSetup: \)/\1/'
     done | awk '!seen[$0]++'
 }
 

@@ -18,7 +18,7 @@ configurator-fails-uninstall|machine_complete|install:installs +configurator_fai
 uninstall-no-record|machine_complete|install:installs +drop_record uninstall:keeps|Uninstall without a record: the DLL's box, everything stays, non-zero.
 temp-symbols|machine_odd_temp|install:installs uninstall:uninstalls|TEMP holding a blank, (, ) and #: installs and uninstalls as anywhere.
 non-ansi-folder|machine_complete|install_non_ansi:ansi_safe|An installation folder outside the ANSI code page: recorded exactly, or refused; never another folder.
-upgrade-fails-in-use|machine_complete|install_older:installs +customer_data +configurator_fails install:keeps_installation|An upgrade over an installation in use with the customer's data (App_Data\orders.db) whose configurator fails: non-zero, and the installation stays as it was (files, data and its access, record, Programs and Features; no uninstall of its database).
+upgrade-fails-in-use|machine_complete|install_older:installs +customer_data +configurator_fails install:keeps_installation +configurator_succeeds uninstall:uninstalls|An upgrade over an installation in use with the customer's data (App_Data\orders.db) whose configurator fails: non-zero, and the installation stays as it was (files, data and its access, record, Programs and Features; no uninstall of its database); its uninstall then removes it.
 killed-install|machine_complete|install_killed:killed install:installs uninstall:uninstalls|An install killed part-way (just after the configurator's report) and run again: the second run installs, the uninstall removes it.
 TABLE
 }
@@ -75,6 +75,10 @@ customer_data() {
 configurator_fails() {
     _dir=$(sed -n 's/^VTL_Install_Path=//p' "$step/after.record")
     [ -n "$_dir" ] && printf 'outcome=failure\r\n' >"$(unixpath "${_dir%\\}")/VTLDBConfig.test"
+}
+configurator_succeeds() {
+    _dir=$(sed -n 's/^VTL_Install_Path=//p' "$step/after.record")
+    [ -z "$_dir" ] || rm -f "$(unixpath "${_dir%\\}")/VTLDBConfig.test"
 }
 drop_record() { reg_drop 'HKLM\Software\Tavrosen'; }
 machine_odd_temp() {
@@ -312,6 +316,9 @@ finish_step() {
     _boxes=$(grep -a '^box \|^open ' "$step/boxes.txt" | sed -n 's/^.*|text=\([^|]*\).*$/\1/p' | tr '\n' ';' | sed 's/;$//')
     _logged=$(sed 's/^VTLSetup: [A-Za-z]* showed "[^"]*": "\(.*\)"$/\1/' "$step/logged.txt" 2>/dev/null | tr '\n' ';' |
         sed 's/;$//')
+    # The steps' own reasons beside the boxes a person saw.
+    _reasons=$(grep -a -v '^VTLSetup: [A-Za-z]* showed ' "$step/logged.txt" 2>/dev/null | tr '\n' ';' | sed 's/;$//')
+    [ -z "$_boxes" ] || _boxes="$_boxes${_reasons:+;$_reasons}"
     printf 'verdict=%s\ncode=%s\nseconds=%s\nboxes=%s\n' "$verdict" "$code" "$seconds" "${_boxes:-$_logged}" >"$step/result"
     # Pictures: NNN.png, named by the watcher's line.
     for _png in "$prefix/drive_c/vtl-try/shots/"*.png; do
