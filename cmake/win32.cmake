@@ -271,9 +271,12 @@ endif()
 if(EXISTS ${ISCC})
     add_test(NAME try_inno COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/worked.sh inno $<TARGET_FILE_DIR:VTLSetup>
         ${PROJECT_BINARY_DIR}/try_inno ${ISCC})
+    # In 64-bit install mode: its registration read in the 64-bit view.
+    add_test(NAME try_inno64 COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/worked.sh inno64 $<TARGET_FILE_DIR:VTLSetup>
+        ${PROJECT_BINARY_DIR}/try_inno64 ${ISCC})
     add_test(NAME try_quickstart_inno COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/quickstart.sh inno $<TARGET_FILE_DIR:VTLSetup>
         ${PROJECT_BINARY_DIR}/try_quickstart_inno ${ISCC})
-    set_tests_properties(try_inno try_quickstart_inno PROPERTIES ENVIRONMENT ${VTL_TRY_ENVIRONMENT} TIMEOUT 900)
+    set_tests_properties(try_inno try_inno64 try_quickstart_inno PROPERTIES ENVIRONMENT ${VTL_TRY_ENVIRONMENT} TIMEOUT 900)
 endif()
 if(WIXL AND MSIBUILD)
     add_test(NAME try_msi COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/worked.sh msi $<TARGET_FILE_DIR:VTLSetup>

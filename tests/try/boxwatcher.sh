@@ -78,22 +78,38 @@ while IFS= read -r row; do
 done
 
 # A program whose window is the first of a fresh Wine session, watched with
-# --no-answer (the watcher itself touches no window): Wine's desktop must be
-# started outside the job, or the job never ends and the run waits for its
+# --no-answer (the watcher itself touches no window while it waits): Wine's
+# desktop must be started outside the job. Started inside, it keeps the job
+# alive once the watcher uses the desktop too, and the run waits for its
 # time-out although the program is done. In a copy of the prefix, whose
-# wineserver is this run's alone: no desktop is running there yet.
+# wineserver is this test's alone, ended before each round: no desktop runs
+# there yet. The question left open shows what the job holds at the
+# time-out (the program, not Wine's explorer.exe); the window that closes
+# by itself must end the run.
 makensis -V1 -WX "-DOUTFILE=$work/window.exe" "$here/window.nsi"
 cp -a "${VTL_WINEPREFIX:?}" "$work/prefix"
-rm -f "$work/prefix/.update-timestamp.lock"
-for round in 1 2 3; do
+fresh_session() {
     WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
     WINEPREFIX="$work/prefix" wineserver -w 2>/dev/null || true
     rm -f "$work/boxes.txt"
+}
+watch_fresh() {  # TIMEOUT-MS PROGRAM
     status=0
-    start=$(date +%s)
     VTL_WINEPREFIX="$work/prefix" VTL_WINE_TIMEOUT=120 wine_run "$bin/boxwatcher.exe" --log "$(winpath "$work/boxes.txt")" \
-        --timeout 60000 --no-answer -- "$(winpath "$work/window.exe")" >/dev/null 2>&1 || status=$?
-    got=$(tr -d '\r' <"$work/boxes.txt")
+        --buttons --timeout "$1" --no-answer -- "$(winpath "$2")" >/dev/null 2>&1 || status=$?
+    got=$(tr -d '\r' <"$work/boxes.txt" | sed 's/^left pid=[0-9]* /left /')
+}
+for round in 1 2 3; do
+    fresh_session
+    watch_fresh 4000 "$work/question.exe"
+    if [ "$status" != 124 ] || [ "$(printf '%s\n' "$got" | grep '^left ')" != "left image=question.exe" ]; then
+        printf 'FAIL the job of a fresh session (round %s) holds more than the program: exit %s, log:\n%s\n' "$round" "$status" "$got"
+        echo x >>"$work/failed"
+        break
+    fi
+    fresh_session
+    start=$(date +%s)
+    watch_fresh 60000 "$work/window.exe"
     if [ "$status" != 0 ] || [ "$got" != "exit=0" ]; then
         printf 'FAIL the first window of a session (round %s): exit %s after %s s, log:\n%s\n' "$round" "$status" \
             "$(($(date +%s) - start))" "$got"

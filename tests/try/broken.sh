@@ -70,6 +70,24 @@ faults | while IFS= read -r row; do
 done
 [ ! -f "$work/failed" ] || failed=1
 
+# A run that Wine, not the installer, holds open: the installer starts
+# Wine's explorer.exe and ends; explorer.exe stays in the watcher's job.
+# vtl-try's own problem: exit 2, named, an <error> in junit.xml, no FAIL.
+sed '/^Function .onInit$/a\
+  Exec `"$WINDIR\\explorer.exe"`' "$script" >"$work/release/examples/nsis/held.nsi"
+makensis -V1 -WX -DWEB_ACCOUNT=Users "-DOUTFILE=$work/Held.exe" "$work/release/examples/nsis/held.nsi"
+status=0
+VTL_TRY_HELPERS=$bin sh "$top/tools/vtl-try" --arch win32 --mode silent --scenario no-iis --timeout 10 --report "$work/held" \
+    "$work/Held.exe" >"$work/held.txt" 2>&1 || status=$?
+if [ "$status" -ne 2 ] || ! grep -q 'held open until the time-out by Wine, not by the installer (it had ended with 7; still running: explorer.exe)' "$work/held.txt" ||
+    ! grep -q '<testsuite name="win32" tests="1" failures="0" errors="1">' "$work/held/junit.xml" || grep -q ' FAIL ' "$work/held.txt"; then
+    echo "FAIL a run Wine held open: vtl-try exit $status, expected 2 and an error, not a verdict"
+    cat "$work/held.txt"
+    failed=1
+else
+    echo "caught: a run held open by Wine is vtl-try's own problem"
+fi
+
 # The MSI with one rollback row dropped from its sequence: the step it
 # undid is named (the tables are read before any run).
 command -v wixl >/dev/null && command -v msibuild >/dev/null || { echo "FAIL wixl and msibuild (msitools) are needed"; exit 1; }

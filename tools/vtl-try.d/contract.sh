@@ -74,7 +74,11 @@ check_finished() {
         return 1
     fi
     case $code in cannot-start)
-        broken "The installer could not be started: $(grep -a '^cannot start' "$step/boxes.txt" | head -n 1)."
+        if [ "$_action" = uninstall ]; then
+            broken "The Programs and Features entry names an uninstaller that can be started: $(cat "$step/command.txt") gave $(grep -a '^cannot start' "$step/boxes.txt" | head -n 1)."
+        else
+            broken "The installer could not be started: $(grep -a '^cannot start' "$step/boxes.txt" | head -n 1)."
+        fi
         return 1
     esac
     return 0

@@ -31,7 +31,8 @@ pristine_prefix() {
             return 1
         fi
         touch "$_new/.vtl-try-ready" || { rm -rf "$_new"; return 1; }
-        mv "$_new" "$_dir" 2>/dev/null || rm -rf "$_new"   # another run made it first
+        # -T: never into a folder another run made meanwhile.
+        mv -T "$_new" "$_dir" 2>/dev/null || rm -rf "$_new"
     fi
     echo "$_dir"
 }
@@ -39,11 +40,23 @@ pristine_prefix() {
 # Every file of a prefix with its checksum, sorted; a failure when one
 # cannot be read.
 prefix_sums() {  # DIR
-    (cd "$1" && find . -type f ! -name '.vtl-try-*' -print0 | xargs -0 -r -n 200 -P 8 md5sum) >"$1/.vtl-try-sums.new" &&
-        LC_ALL=C sort -k 2 "$1/.vtl-try-sums.new"
+    [ -n "$1" ] && [ -d "$1" ] || return 1
+    _sums=$(mktemp "$(try_cache)/sums.XXXXXX") || return 1
+    (cd "$1" && find . -type f ! -name '.vtl-try-*' -print0 | xargs -0 -r -n 200 -P 8 md5sum) >"$_sums" &&
+        LC_ALL=C sort -k 2 "$_sums"
     _status=$?
-    rm -f "$1/.vtl-try-sums.new"
+    rm -f "$_sums"
     return $_status
+}
+
+# cache_locked COMMAND...: COMMAND while this run alone looks after the
+# cache (several vtl-try runs may share it): the check, the making and the
+# taking away of a pristine prefix.
+cache_locked() {
+    (
+        flock 9 || exit 1
+        "$@"
+    ) 9>>"$(try_cache)/.lock"
 }
 
 # pristine_intact ARCH: the pristine prefix as it was made (its files and
@@ -54,19 +67,21 @@ pristine_intact() {
     if [ ! -f "$_dir/.vtl-try-sums" ]; then
         echo "vtl-try: the pristine $1 prefix in the cache has no checksums (an earlier vtl-try made it), made again" >&2
         rm -f "$_dir/.vtl-try-ready"
-        mv "$_dir" "$_dir.changed.$$" && rm -rf "$_dir.changed.$$"
+        mv -T "$_dir" "$_dir.changed.$$" && rm -rf "$_dir.changed.$$"
         return 1
     fi
-    prefix_sums "$_dir" >"$_dir/.vtl-try-now" 2>/dev/null
-    if cmp -s "$_dir/.vtl-try-sums" "$_dir/.vtl-try-now"; then
-        rm -f "$_dir/.vtl-try-now"
+    _now=$(mktemp "$(try_cache)/now.XXXXXX") || return 1
+    prefix_sums "$_dir" >"$_now" 2>/dev/null
+    if cmp -s "$_dir/.vtl-try-sums" "$_now"; then
+        rm -f "$_now"
         return 0
     fi
-    _changed=$(LC_ALL=C diff "$_dir/.vtl-try-sums" "$_dir/.vtl-try-now" | sed -n 's/^[<>] [0-9a-f]*  \.\///p' | LC_ALL=C sort -u)
+    _changed=$(LC_ALL=C diff "$_dir/.vtl-try-sums" "$_now" | sed -n 's/^[<>] [0-9a-f]*  \.\///p' | LC_ALL=C sort -u)
+    rm -f "$_now"
     printf 'vtl-try: the pristine %s prefix in the cache had changed (%s files: %s), made again\n' "$1" \
         "$(printf '%s\n' "$_changed" | grep -c .)" "$(printf '%s\n' "$_changed" | short_list)" >&2
     rm -f "$_dir/.vtl-try-ready"
-    mv "$_dir" "$_dir.changed.$$" && rm -rf "$_dir.changed.$$"
+    mv -T "$_dir" "$_dir.changed.$$" && rm -rf "$_dir.changed.$$"
     return 1
 }
 
@@ -76,7 +91,7 @@ pristine_intact() {
 copy_prefix() {
     rm -rf "$2"
     cp -a "$1" "$2" || return 1
-    rm -f "$2/.vtl-try-ready" "$2/.vtl-try-sums" "$2/.vtl-try-now"
+    rm -f "$2/.vtl-try-ready" "$2/.vtl-try-sums"
 }
 
 # The kilobytes free on the file system holding DIR.
