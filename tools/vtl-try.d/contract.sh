@@ -289,9 +289,12 @@ check_keeps_installation() {
     _tab=$(printf '\t')
     # Inno Setup's uninstall log (unins000.dat) is Setup's own, rewritten by
     # any run: the uninstall that follows shows whether it still works.
+    # Wine's msiexec removes the older product in a process of its own that
+    # no rollback undoes (Windows' does): an MSI's files cannot be judged.
     _lost=$(LC_ALL=C comm -23 "$step/before.sums" "$step/after.sums" | cut -f1 | grep -F "$_rel/" |
         grep -v -e '/VTLDBConfig\.[A-Za-z]*$' -e '/unins[0-9][0-9][0-9]\.dat$' | sed "s|^$_rel/||" | short_list)
-    [ -z "$_lost" ] || broken "A failed upgrade leaves the installation in use as it was: $_lost in $_dir lost or changed."
+    [ -z "$_lost" ] || [ "$kind" = msi ] ||
+        broken "A failed upgrade leaves the installation in use as it was: $_lost in $_dir lost or changed."
     [ -d "$(unixpath "${_dir%\\}")" ] || broken "A failed upgrade leaves the installation in use as it was: $_dir is gone."
     if [ "$kind" = msi ]; then
         # Wine's undo removes the new package's values after its rollback
@@ -308,4 +311,11 @@ check_keeps_installation() {
         broken "A failed upgrade never runs the configurator's uninstall for the installation in use: it ran $(grep -a 'uninstall;;' "$step/configurator.txt" | head -n 1)."
     check_data_as_before "A failed upgrade leaves the customer's data and its access as they were"
     check_no_leftovers
+}
+
+# The uninstall of the installation a failed upgrade kept. Under Wine an
+# MSI's older product is gone by then (see check_keeps_installation): only
+# that the run ends is judged for it.
+check_uninstalls_after_upgrade() {
+    if [ "$kind" = msi ]; then check_finished || return 0; else check_uninstalls; fi
 }

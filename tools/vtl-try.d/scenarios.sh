@@ -18,7 +18,7 @@ configurator-fails-uninstall|machine_complete|install:installs +configurator_fai
 uninstall-no-record|machine_complete|install:installs +drop_record uninstall:keeps|Uninstall without a record: the DLL's box, everything stays, non-zero.
 temp-symbols|machine_odd_temp|install:installs uninstall:uninstalls|TEMP holding a blank, (, ) and #: installs and uninstalls as anywhere.
 non-ansi-folder|machine_complete|install_non_ansi:ansi_safe|An installation folder outside the ANSI code page: recorded exactly, or refused; never another folder.
-upgrade-fails-in-use|machine_complete|install_older:installs +customer_data +configurator_fails install:keeps_installation +configurator_succeeds uninstall:uninstalls|An upgrade over an installation in use with the customer's data (App_Data\orders.db) whose configurator fails: non-zero, and the installation stays as it was (files, data and its access, record, Programs and Features; no uninstall of its database); its uninstall then removes it.
+upgrade-fails-in-use|machine_complete|install_older:installs +customer_data +configurator_fails install:keeps_installation +configurator_succeeds uninstall:uninstalls_after_upgrade|An upgrade over an installation in use with the customer's data (App_Data\orders.db) whose configurator fails: non-zero, and the installation stays as it was (files, data and its access, record, Programs and Features; no uninstall of its database); its uninstall then removes it.
 killed-install|machine_complete|install_killed:killed install:installs uninstall:uninstalls|An install killed part-way (just after the configurator's report) and run again: the second run installs, the uninstall removes it.
 TABLE
 }
