@@ -84,8 +84,10 @@ check_finished() {
     return 0
 }
 
+# Copies this run left (a run killed before this one could not clean up:
+# what it left is not this run's).
 check_no_leftovers() {
-    _left=$(left_in_temp | short_list)
+    _left=$(left_in_temp | LC_ALL=C sort | LC_ALL=C comm -23 - "$step/before.temp" | short_list)
     [ -z "$_left" ] || broken "The companion and the DLL are released and go with the temporary folders: $_left left behind."
 }
 

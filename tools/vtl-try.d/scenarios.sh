@@ -108,6 +108,7 @@ save_state() {  # WHEN
     files_state >"$step/$1.files"
     file_sums >"$step/$1.sums"
     data_state >"$step/$1.data"
+    left_in_temp | LC_ALL=C sort >"$step/$1.temp"
     registrations >"$step/$1.registrations"
 }
 
