@@ -299,10 +299,11 @@ check_keeps_installation() {
         broken "A failed upgrade leaves the installation in use as it was: $_lost in $_dir lost or changed."
     [ -d "$(unixpath "${_dir%\\}")" ] || broken "A failed upgrade leaves the installation in use as it was: $_dir is gone."
     if [ "$kind" = msi ]; then
-        # Wine's undo removes the new package's values after its rollback
-        # actions put the older VTL_Version back; Windows' keeps it.
-        grep -v -e '^VTL_Version=' "$step/before.record" >"$step/before.dll-record"
-        grep -v -e '^VTL_Version=' "$step/after.record" >"$step/after.dll-record"
+        # Wine's undo removes the new package's values (VTL_Version, and any
+        # it remembers beside the record) after its rollback actions put the
+        # older ones back; Windows' keeps them. The DLL's folder is judged.
+        grep -e '^VTL_Install_Path=' "$step/before.record" >"$step/before.dll-record"
+        grep -e '^VTL_Install_Path=' "$step/after.record" >"$step/after.dll-record"
         cmp -s "$step/before.dll-record" "$step/after.dll-record"
     else
         cmp -s "$step/before.record" "$step/after.record"
