@@ -25,7 +25,7 @@ grants the installation folder|win32|present|never the installation folder|nsi|/
 writes VTL_Version in the 64-bit view|win64|present|Write VTL_Version yourself, in the 32-bit view|nsh|/^!macro VTLInstallProduct /,/^!macroend$/s/SetRegView 32/SetRegView 64/|120
 removes the files although VTLUnInstall said 0|win32|configurator-fails-uninstall|On 0 leave everything|nsi|s/^  \${VTLUninstallProduct}$/  ${VTLUnInstall} $0/|120
 asks a question nobody answers in a silent run|win32|no-iis|hung until the time-out (8 s), on owner=none|caption=Tavrosen Vantelio Setup|text=Really go on?|buttons=Yes,No|nsi|/^Function .onInit$/a\  MessageBox MB_YESNO "Really go on?" IDYES +1|8
-loses the installation in use on a failed upgrade|win32|upgrade-fails-in-use|A failed upgrade leaves the installation in use as it was|nsi|/^Function .onInstFailed$/a\  RMDir /r "$INSTDIR"|120
+loses the installation in use on a failed upgrade|win32|upgrade-fails-in-use|A failed upgrade leaves the installation in use as it was: App_Data/orders.db|nsi|/^Function .onInit$/a\  RMDir /r "$INSTDIR"|120
 grants the data folder to Everyone|win32|present|never a broad group or another account: C:\Program Files\Tavrosen\Vantelio\App_Data was granted to Everyone|nsh|s/\${VTLSetDirAccess} \$R2 `\${_account}`/${VTLSetDirAccess} $R2 `Everyone`/|120
 grants a second time|win32|present|One grant, to one account: the run granted 2 times|nsi|/^  \${VTLInstallProduct} /a\  ${VTLSetDirAccess} "$INSTDIR\\App_Data" "${WEB_ACCOUNT}" $0|120
 ends a silent refusal with 2|win32|no-iis|A silent refusal ends with 7 for a missing prerequisite, 3 for a newer version (here 7): it ended with 2|nsh|s/SetErrorLevel 7/SetErrorLevel 2/|120
