@@ -202,16 +202,17 @@ if(MAKENSIS)
         $<TARGET_FILE_DIR:VTLSetup> ${PROJECT_BINARY_DIR}/nsis@WOW@/quickstart PROPERTIES TIMEOUT 600)
 endif()
 
-# VTLSetupCA.dll's Win32 code in a test program: the configurator's handles
-# and the directory conversion under code page 932.
+# VTLSetupCA.dll's Win32 code in a test program, Windows Installer's calls
+# answered by a stand-in of the test's own (no msi.dll): the configurator's
+# handles, every entry point's handles and heap blocks over repeated calls,
+# and the directory conversion under code pages 932 and 65001.
 set(CA_TEST_SOURCES ${CA_BINDING_SOURCES})
 list(FILTER CA_TEST_SOURCES EXCLUDE REGEX "/(dllmain|nocrt)\\.cpp$")
-add_executable(msi_actions_test tests/msi/actions_test.cpp tests/win32/handle_count.cpp ${LOGIC_SOURCES} ${CA_TEST_SOURCES} ${ACTION_SOURCES})
+add_executable(msi_actions_test tests/msi/actions_test.cpp tests/msi/fake_msi.cpp tests/win32/handle_count.cpp ${LOGIC_SOURCES} ${CA_TEST_SOURCES} ${ACTION_SOURCES})
 target_include_directories(msi_actions_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(msi_actions_test PRIVATE VTL_SHELL_NO_UI)
 target_compile_options(msi_actions_test PRIVATE -municode)
 target_link_options(msi_actions_test PRIVATE -static -municode)
-target_link_libraries(msi_actions_test PRIVATE msi)
 vtl_wine_test(NAME msi_actions COMMAND sh ${PROJECT_SOURCE_DIR}/tests/msi/actions.sh $<TARGET_FILE:msi_actions_test>
     $<TARGET_FILE:VTLDBConfig> ${PROJECT_BINARY_DIR}/msi_actions@WOW@ PROPERTIES TIMEOUT 300)
 
@@ -303,9 +304,13 @@ target_link_libraries(win32_tests PRIVATE boxhook machine_keys gtest ole32)
 target_link_options(win32_tests PRIVATE -static)
 add_dependencies(win32_tests VTLSetup VTLSilent VTLDBConfig)
 vtl_manifest(win32_tests)
-vtl_wine_test(NAME win32 COMMAND win32_tests --gtest_color=no --gtest_filter=-CodePage932.*:Soak.*)
+vtl_wine_test(NAME win32 COMMAND win32_tests --gtest_color=no --gtest_filter=-CodePage932.*:CodePage65001.*:Soak.*)
 # A short soak; make soak runs the long one (VTL_SOAK_CALLS calls per export).
 vtl_wine_test(NAME win32_soak COMMAND win32_tests --gtest_color=no --gtest_filter=Soak.* ENVIRONMENT VTL_SOAK_CALLS=100)
+# ANSI code page 65001: Wine gives it for a locale with no ANSI code page
+# of its own (Georgian); it ignores Nls\CodePage\ACP in the registry.
+vtl_wine_test(NAME win32_utf8 COMMAND win32_tests --gtest_color=no --gtest_filter=CodePage65001.*
+    ENVIRONMENT LC_ALL=ka_GE.UTF-8 VTL_EXPECT_UTF8=1)
 # Double-byte text for real, under a Japanese locale (see the script).
 vtl_wine_test(NAME win32_cp932 COMMAND sh ${PROJECT_SOURCE_DIR}/tests/win32/cp932.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
     $<TARGET_FILE:win32_tests> PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

@@ -40,6 +40,22 @@ change() {
     echo "$me: $3"
 }
 
+# The older version is removed inside this install's transaction only when
+# RemoveExistingProducts comes right after InstallInitialize: later, a
+# failed upgrade would have removed it for good, or left two versions
+# installed. Checked first: a package refused here is left as it is.
+sequence=$(rows InstallExecuteSequence)
+initialize=$(printf '%s\n' "$sequence" | awk -F '\t' '$1 == "InstallInitialize" { print $3 }')
+[ -n "$initialize" ] || fail "InstallExecuteSequence has no InstallInitialize"
+if printf '%s\n' "$sequence" | awk -F '\t' '$1 == "RemoveExistingProducts" { found = 1 } END { exit !found }'; then
+    next=$(printf '%s\n' "$sequence" | awk -F '\t' -v i="$initialize" '$3 + 0 > i + 0 { print $3 "\t" $1 }' |
+        sort -n | awk -F '\t' 'NR == 1 { s = $1; a = $2 } NR > 1 && $1 == s { a = a " and " $2 } END { print a }')
+    [ "$next" = RemoveExistingProducts ] ||
+        fail "RemoveExistingProducts must directly follow InstallInitialize (give it Sequence $((initialize + 1))); first after InstallInitialize: $next"
+elif rows Upgrade | awk -F '\t' 'int($5 / 2) % 2 == 0 { found = 1 } END { exit !found }'; then
+    fail "Upgrade rows remove older versions but InstallExecuteSequence has no RemoveExistingProducts"
+fi
+
 # set_type ACTION WIXL_TYPE TYPE WHY: CustomAction.Type as WiX v3 writes it.
 set_type() {
     type=$(field CustomAction "$1" 2) || fail "CustomAction row $1 is missing (is VTLSetup.wxs included?)"
@@ -53,15 +69,16 @@ set_type() {
 # Execute="rollback" comes out immediate (2113: DLL in Binary 1, return
 # ignored 64, no impersonation 2048). Rollback is 3393: those plus "in the
 # script" 1024 and rollback 256.
-for action in VTLRestoreProductInfo VTLUnInstallRollback VTLConfigureRollback; do
+for action in VTLRestoreProductInfo VTLUnInstallRollback VTLRestoreDirAccess VTLConfigureRollback; do
     set_type "$action" 2113 3393 "rollback, no impersonation"
 done
 # Immediate actions come out with the no-impersonation bit (2048), which
 # means nothing outside the script: written without it, as WiX v3 does.
-for action in VTLIsInstalled VTLCheckEnvironment VTLCheckFolder; do
+for action in VTLIsInstalled VTLCheckEnvironment VTLCheckFolder VTLSaveDirAccess; do
     set_type "$action" 2049 1 immediate
 done
-for action in VTLSetProductInfo.Data VTLSetDirAccess.Data VTLConfigure.Data; do
+for action in VTLSetProductInfo.Data VTLSetDirAccess.Data VTLConfigure.Data \
+    VTLWebAccountGiven VTLWebAccountBack VTLWebAccountDefault; do
     set_type "$action" 2099 51 "immediate property set"
 done
 
@@ -96,3 +113,55 @@ else
         fi
     done
 fi
+
+# wixl writes a long file name alone; Windows Installer reads File.FileName
+# and RemoveFile.FileName as "SHORT|long" (ICE03), the short name for a
+# volume without long names. One made here as WiX v3 would: six characters
+# of the name, ~N unique in its folder, three of the extension. A name that
+# is a short name already (Vantelio.dll) stays as it is.
+rows Component | awk -F '\t' '{ print "C\t" $1 "\t" $3 }' > "$tmp/components"
+rows File | awk -F '\t' '{ print "F\t" $1 "\t" $2 "\t" $3 }' > "$tmp/files"
+rows RemoveFile | awk -F '\t' '{ print "R\t" $1 "\t" $4 "\t" $3 }' > "$tmp/removed"
+cat "$tmp/components" "$tmp/files" "$tmp/removed" | awk -F '\t' '
+    # (No interval expressions: mawk lacks them.)
+    function short_name(n,    d) {
+        if (n !~ /^[A-Za-z0-9_^$~!#%&@{}()`-]+(\.[A-Za-z0-9_^$~!#%&@{}()`-]+)?$/) return 0
+        d = index(n, ".")
+        return d ? d <= 9 && length(n) - d <= 3 : length(n) <= 8
+    }
+    function squeeze(t) { t = toupper(t); gsub(/[^A-Z0-9_-]/, "", t); return t }
+    $1 == "C" { folder[$2] = $3; next }
+    # Files by their component folder, removed files by their folder property.
+    {
+        where = $1 == "F" ? folder[$3] : $3; name = $4
+        n++; table[n] = $1 == "F" ? "File" : "RemoveFile"; key[n] = $2; dir[n] = where; value[n] = name
+        if (index(name, "|") || short_name(name)) {
+            s = name; sub(/\|.*/, "", s); taken[where "\t" toupper(s)] = 1
+        }
+    }
+    END {
+        for (i = 1; i <= n; i++) {
+            name = value[i]
+            if (index(name, "|") || short_name(name) || name ~ /[*?]/) continue
+            dot = match(name, /\.[^.]*$/)
+            base = squeeze(dot ? substr(name, 1, dot - 1) : name)
+            ext = dot ? substr(squeeze(substr(name, dot + 1)), 1, 3) : ""
+            if (base == "") base = "FILE"
+            for (k = 1; ; k++) {
+                tail = "~" k
+                s = substr(base, 1, 8 - length(tail)) tail (ext != "" ? "." ext : "")
+                if (!((dir[i] "\t" s) in taken)) break
+            }
+            taken[dir[i] "\t" s] = 1
+            print table[i] "\t" key[i] "\t" s "|" name
+        }
+    }' > "$tmp/short"
+while IFS="$(printf '\t')" read -r table row named; do
+    case "$row$named" in
+    *"'"*) fail "$table row $row: a name holding a quote cannot be written here" ;;
+    esac
+    keycolumn=File
+    [ "$table" = File ] || keycolumn=FileKey
+    change "$table" "$row" "$table $row: FileName ${named#*|} -> $named (ICE03)" \
+        "UPDATE $table SET FileName='$named' WHERE $keycolumn='$row'"
+done < "$tmp/short"

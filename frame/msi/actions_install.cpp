@@ -4,8 +4,9 @@
 //                                    actions that put it back
 //   VTLCheckEnvironment   immediate  CheckEnvironment; 1603 when it answers 0
 //   VTLCheckFolder        immediate  INSTALLDIR and WEB_ACCOUNT, before anything is copied
-//   VTLRestoreProductInfo rollback   the record as VTLIsInstalled found it ("folder|version";
-//                                    ClearProductInfo when there was none)
+//   VTLRestoreProductInfo rollback   the record as VTLIsInstalled found it ("folder|version|
+//                                    account", the account remembered for WEB_ACCOUNT beside
+//                                    it; ClearProductInfo when there was none)
 //   VTLSetProductInfo     deferred   SetProductInfo with the directory in CustomActionData
 //   VTLSetDirAccess       deferred   SetDirAccess with "folder|account" in CustomActionData
 // Immediate actions read properties; deferred and rollback actions only
@@ -23,6 +24,11 @@
 #include "record/record.h"
 
 namespace {
+
+// Beside the record: the account WEB_ACCOUNT granted, written by the data
+// folder's component and read back by AppSearch at the next upgrade or
+// repair. ClearProductInfo takes it with the record's key.
+constexpr char kWebAccountValue[] = "VTL_Web_Account";
 
 // One value of the record as UTF-16, empty when the record or the value is
 // not there. The key is opened for reading only: an immediate action may
@@ -55,10 +61,12 @@ void append(wchar_t (&buffer)[capacity], std::size_t* n, const wchar_t* part) {
     buffer[*n] = 0;
 }
 
-// The record's folder and version, in the log's ANSI code page.
-void log_record(const char* what, const char16_t* folder, const char16_t* version) {
+// The record's folder, version and remembered account, in the log's ANSI
+// code page.
+void log_record(const char* what, const char16_t* folder, const char16_t* version, const char16_t* account) {
     char folder_text[2 * vtl::kAnsiDirectoryCapacity];
     char version_text[2 * vtl::kAnsiDirectoryCapacity];
+    char account_text[2 * vtl::kAnsiDirectoryCapacity];
     const auto ansi = [](const char16_t* text, char* out, int size) {
         if (WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWCH>(text), -1, out, size, nullptr, nullptr) <= 0) {
             out[0] = 0;
@@ -67,7 +75,9 @@ void log_record(const char* what, const char16_t* folder, const char16_t* versio
     };
     ansi(folder, folder_text, sizeof folder_text);
     ansi(version, version_text, sizeof version_text);
-    const char* parts[] = {"VTLSetup: ", what, " folder \"", folder_text, "\", version \"", version_text, "\""};
+    ansi(account, account_text, sizeof account_text);
+    const char* parts[] = {"VTLSetup: ", what,         " folder \"", folder_text, "\", version \"",
+                           version_text, "\", account \"", account_text, "\""};
     char* line = vtl::text_join(parts, sizeof parts / sizeof parts[0]);
     if (line == nullptr) return;
     vtl::session_log(line);
@@ -85,7 +95,7 @@ UINT __stdcall VTLCheckEnvironment(MSIHANDLE install) {
 }
 
 // Also hands the record as it is before this run to the rollback actions
-// that put it back: "folder|version" to VTLRestoreProductInfo (the install's)
+// that put it back: "folder|version|account" to VTLRestoreProductInfo (the install's)
 // and VTLUnInstallRollback (the uninstall's), and "1" or "0", whether a
 // configured installation is there, to VTLConfigureRollback.
 UINT __stdcall VTLIsInstalled(MSIHANDLE install) {
@@ -93,16 +103,20 @@ UINT __stdcall VTLIsInstalled(MSIHANDLE install) {
     const int result = vtl::is_vtl_installed(0);
     wchar_t folder[vtl::kAnsiDirectoryCapacity];
     wchar_t version[vtl::kAnsiDirectoryCapacity];
+    wchar_t account[vtl::kAnsiDirectoryCapacity];
     long read = read_record_text(vtl::kInstallPathValue, folder);
     if (read == 0) read = read_record_text(vtl::kVersionValue, version);
+    if (read == 0) read = read_record_text(kWebAccountValue, account);
     if (read != 0) return vtl::session_refuse("could not read the record, to put it back on failure", read);
     log_record("IsVTLInstalled found the record:", reinterpret_cast<const char16_t*>(folder),
-               reinterpret_cast<const char16_t*>(version));
-    wchar_t record[2 * vtl::kAnsiDirectoryCapacity + 1];
+               reinterpret_cast<const char16_t*>(version), reinterpret_cast<const char16_t*>(account));
+    wchar_t record[3 * vtl::kAnsiDirectoryCapacity + 2];
     std::size_t n = 0;
     append(record, &n, folder);
     append(record, &n, L"|");
     append(record, &n, version);
+    append(record, &n, L"|");
+    append(record, &n, account);
     const struct {
         const wchar_t* name;
         const wchar_t* value;
@@ -151,34 +165,45 @@ UINT __stdcall VTLCheckFolder(MSIHANDLE install) {
 }
 
 // Puts the record back as VTLIsInstalled found it: cleared first, so that
-// nothing this run wrote stays, then the folder and the version written
-// again. With no record before, ClearProductInfo alone.
+// nothing this run wrote stays, then the folder, the version and the
+// remembered account written again (an uninstall's rollback runs after
+// Windows Installer has put its registry values back, and the clearing
+// would otherwise take the account with it). With no record before,
+// ClearProductInfo alone.
 UINT __stdcall VTLRestoreProductInfo(MSIHANDLE install) {
     vtl::session_begin(install, "RestoreProductInfo");
     UINT failure = ERROR_INSTALL_FAILURE;
     char16_t* folder = vtl::session_action_data_in(MSIRUNMODE_ROLLBACK, &failure);
     if (folder == nullptr) return failure;
-    const char16_t* version = vtl::split_action_data(folder);
-    if (version == nullptr) {
+    char16_t* version = vtl::split_action_data(folder);
+    const char16_t* account = version != nullptr ? vtl::split_action_data(version) : nullptr;
+    if (account == nullptr) {
         vtl::mem_free(folder);
-        return vtl::session_refuse("needs CustomActionData of the form folder|version", ERROR_INVALID_DATA);
+        return vtl::session_refuse("needs CustomActionData of the form folder|version|account", ERROR_INVALID_DATA);
     }
     char folder_text[vtl::kAnsiDirectoryCapacity];
     char version_text[vtl::kAnsiDirectoryCapacity];
+    char account_text[vtl::kAnsiDirectoryCapacity];
     unsigned long status = vtl::session_ansi_directory(folder, folder_text);
     if (status == 0) status = vtl::session_ansi_directory(version, version_text);
-    if (status == 0) log_record("RestoreProductInfo puts back", folder, version);
+    if (status == 0) status = vtl::session_ansi_directory(account, account_text);
+    if (status == 0) log_record("RestoreProductInfo puts back", folder, version, account);
     vtl::mem_free(folder);
     if (status != 0) return vtl::session_refuse("cannot put back a record the ANSI code page does not hold", status);
     vtl::clear_product_info(0, 0, 0, 0, 0);
     int result = 1;
     if (folder_text[0] != 0) result = vtl::set_product_info(0, 0, 0, folder_text, 0);
-    if (result == 1 && version_text[0] != 0) {
+    const struct {
+        const char* name;
+        const char* text;
+    } values[] = {{vtl::kVersionValue, version_text}, {kWebAccountValue, account_text}};
+    for (const auto& value : values) {
+        if (result != 1 || value.text[0] == 0) continue;
         vtl::Key key = nullptr;
         long stored = vtl::open_or_create_key(vtl::kProductKey, &key);
         if (stored == 0) {
             vtl::KeyHold hold = vtl::hold_key(key);
-            stored = vtl::store_text(key, vtl::kVersionValue, version_text);
+            stored = vtl::store_text(key, value.name, value.text);
         }
         if (stored != 0) {
             SetLastError(static_cast<DWORD>(stored));

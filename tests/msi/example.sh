@@ -34,10 +34,13 @@ upgrade_keys='HKLM\Software\Classes\Installer\UpgradeCodes'
 # failed but keeps it among its components' clients and its upgrade code,
 # so that later uninstalls would keep the files: those keys go too (in
 # whichever view this prefix's msiexec wrote them).
+# "cleanup quick": only what is registered, by its product code, not every
+# package of the example's folder in turn.
 cleanup() {
     # Saved before an uninstall here can touch them.
     keep_machine
     for package in "$work/release/examples/msi/"*.msi; do
+        [ "${1:-}" != quick ] || break
         [ -f "$package" ] || continue
         (cd "$(dirname "$package")" && wine_run msiexec /x "$(basename "$package")" /qn UPGRADINGPRODUCTCODE=cleanup) \
             >/dev/null 2>&1 || true
@@ -70,7 +73,7 @@ entries() { product_codes | wc -l; }
 # One run of msiexec: its exit code in full (the Unix status keeps 8 bits),
 # what the custom actions logged, the boxes called, then the machine.
 run() {
-    rm -f "$work/msi.log" "$work/relay.txt"
+    rm -f "$work/msi.log" "$work/relay.txt" "$work/runs.txt"
     (cd "$work/release/examples/msi" && VTL_WINEDEBUG=+relay VTL_WINE_TIMEOUT=${limit:-120} \
         wine_run cmd /c "msiexec $* /l*v $(winpath "$work/msi.log") & echo exit=%ERRORLEVEL%" 2>"$work/relay.txt") |
         tr -d '\r' | grep '^exit=' || echo "exit: none (time-out)"
@@ -79,6 +82,7 @@ run() {
     tr -d '\r' < "$work/msi.log" | grep -a -e '^VTLSetup: ' -e 'version of Tavrosen Vantelio is already installed' \
         -e '^Property(S): VTL_INSTALLED = ' | sed 's/ after [0-9]* ms$/ after N ms/' || true
     boxes
+    starts
     state
 }
 # A box shown under /qb, read and answered by boxwatcher.
@@ -90,16 +94,37 @@ watched_run() {
     tr -d '\r' < "$work/boxes.txt"
     tr -d '\r' < "$work/msi.log" | grep -a '^VTLSetup: ' || true
     boxes
+    starts
     state
 }
-# Every MessageBox call of every process of the run, by its caption.
+# Every MessageBox call of every process of the run, by its caption: the
+# last text of the call (its text may hold commas).
 boxes() {
     calls=$(grep -a 'Call user32\.MessageBox' "$work/relay.txt" |
-        sed 's/^[^(]*(\([^,]*\),[^,]*,[^"]*"\([^"]*\)".*/\2/' | tr '\n' ';' || true)
+        sed 's/.*"\([^"]*\)"\(,[0-9a-fA-F]*\)*) ret=.*/\1/' | tr '\n' ';' || true)
     echo "MessageBox calls: ${calls:-none}"
+}
+# Every run of the configurator, from the stand-in's own list (VTLDBCONFIG_RUNS,
+# which outlives the uninstall that removes VTLDBConfig.received), and every
+# msiexec that Wine's RemoveExistingProducts started to remove the older
+# product, from the trace of process starts: that removal logs elsewhere.
+starts() {
+    [ ! -f "$work/runs.txt" ] || tr -d '\r' < "$work/runs.txt" | sed 's/^/configurator ran: /'
+    grep -a 'Call KERNEL32.CreateProcess[AW](' "$work/relay.txt" | grep -a 'REMOVE=ALL' |
+        sed 's/.*L"\(msiexec[^"]*\)".*/separate removal: \1/; s/{[0-9A-F-]*}/{older product}/' || true
+}
+# The data folder's access: its Unix mode (Wine keeps a grant as that) and
+# every call that wrote an access list, with its SECURITY_INFORMATION.
+access() {
+    if [ -d "$unix_dir/App_Data" ]; then mode="mode $(stat -c %a "$unix_dir/App_Data")"; else mode=none; fi
+    calls=$(grep -a 'Call advapi32.SetNamedSecurityInfo[AW](' "$work/relay.txt" |
+        sed 's/.*SetNamedSecurityInfo\([AW]\)([^"]*"\([^"]*\)",[^,]*,\([^,]*\),.*/\1 \2 \3/; s/\\\\/\\/g' |
+        tr '\n' ';' || true)
+    echo "App_Data: $mode; access lists written: ${calls:-none}"
 }
 state() {
     machine_state "$unix_dir"
+    access
     echo "programs and features: $(entries)"
 }
 installed() { (cd "$bin" && wine_run vtlhost.exe IsVTLInstalled) | tr -d '\r' | sed -n 's/.*returned /IsVTLInstalled=/p'; }
@@ -146,12 +171,54 @@ later_failure() {
     variant "$1" "INSERT INTO CustomAction (Action, Type, Source, Target) VALUES ('LaterFailure', 3073, 'VTLSetupCA', 'VTLSetDirAccess')" \
         "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('LaterFailure', '$2', $3)"
 }
-later_failure Vantelio-fails-after-configure 'NOT Installed' 5018
+later_failure Vantelio-fails-after-configure 'NOT Installed' 5033
 later_failure Vantelio-fails-after-uninstall 'REMOVE="ALL"' 1511
 # INSTALLDIR emptied after the folders are resolved, as an author's own
 # action might: msiexec's INSTALLDIR= leaves the default folder.
 variant Vantelio-no-installdir "INSERT INTO CustomAction (Action, Type, Source, Target) VALUES ('ClearInstallDir', 51, 'INSTALLDIR', '')" \
     "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('ClearInstallDir', '', 1025)"
+
+# fails_at NAME SEQUENCE CONDITION: $work/failing/NAME.msi, Vantelio.msi with
+# LaterFailure at that place. Outside the example's folder, whose every
+# package the cleanup removes one by one.
+mkdir -p "$work/failing"
+fails_at() {
+    cp "$msi/Vantelio.msi" "$work/failing/$1.msi"
+    msibuild "$work/failing/$1.msi" \
+        -q "INSERT INTO CustomAction (Action, Type, Source, Target) VALUES ('LaterFailure', 3073, 'VTLSetupCA', 'VTLSetDirAccess')" \
+        -q "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('LaterFailure', '$3', $2)"
+}
+failing_package() { winpath "$work/failing/$1.msi"; }
+# The places a failure is injected: after each of the kit's deferred steps,
+# and after the standard steps where Wine leaves different states. Wine does
+# a standard action's work when the sequence reaches it and runs the
+# deferred custom actions later, from the script: a failure anywhere among
+# the install's standard steps before the kit's (InstallFiles,
+# WriteRegistryValues) comes out as one after InstallFiles, one after
+# PublishProduct as one after VTLConfigure.
+install_steps='4001 after InstallFiles
+5013 after VTLSetProductInfo
+5024 after VTLSetDirAccess
+5033 after VTLConfigure'
+upgrade_steps='1502 after RemoveExistingProducts
+5024 after VTLSetDirAccess
+5033 after VTLConfigure'
+uninstall_steps='1511 after VTLUnInstall
+2601 after RemoveRegistryValues
+3501 after RemoveFiles
+3601 after RemoveFolders
+6599 after PublishProduct'
+printf '%s\n' "$install_steps" "$upgrade_steps" | while read -r at what; do fails_at "install-$at" "$at" 'NOT Installed'; done
+printf '%s\n' "$uninstall_steps" | while read -r at what; do fails_at "uninstall-$at" "$at" 'REMOVE="ALL"'; done
+# Between the failure cases: what a run left, without removing every
+# package of the example's folder one by one.
+reset() {
+    keep_machine
+    cleanup quick
+    prerequisites
+}
+# The customer's data in the installation in use.
+customer_data() { printf 'orders\r\n' > "$unix_dir/App_Data/orders.db"; }
 
 # The fix-ups on wixl's own output: one run as build.sh makes it, then on
 # packages a fix-up's rows are missing from.
@@ -181,9 +248,12 @@ at_exit cleanup
 keep_key "$debug_key"
 at_exit 'reg_drop "$debug_key"'
 wine_run reg add "$debug_key" /v RelayInclude /f /reg:32 /d \
-    'user32.MessageBoxA;user32.MessageBoxW;user32.MessageBoxExA;user32.MessageBoxExW;user32.MessageBoxIndirectA;user32.MessageBoxIndirectW' \
+    'user32.MessageBoxA;user32.MessageBoxW;user32.MessageBoxExA;user32.MessageBoxExW;user32.MessageBoxIndirectA;user32.MessageBoxIndirectW;advapi32.SetNamedSecurityInfoA;advapi32.SetNamedSecurityInfoW;kernel32.CreateProcessA;kernel32.CreateProcessW' \
     >/dev/null 2>&1
 prerequisites
+# Each configurator run appends its parameters here (the environment reaches
+# it through msiexec and its custom-action servers).
+export VTLDBCONFIG_RUNS="$(winpath "$work/runs.txt")"
 
 {
     echo "== install on a machine with every prerequisite"
@@ -287,6 +357,8 @@ prerequisites
     echo "== install into a folder holding the configurator's separator"
     run /i Vantelio.msi /qn 'INSTALLDIR=C:\Sites\a;;b' WEB_ACCOUNT=Users
     [ ! -e "$drive_c/Sites" ] || echo "C:\Sites was created"
+    # Empty is not given: the default, IIS_IUSRS, which Wine lacks (the
+    # grant fails and is rolled back).
     echo "== install with WEB_ACCOUNT empty"
     run /i Vantelio.msi /qn WEB_ACCOUNT=
     echo "== install with INSTALLDIR empty"
@@ -321,12 +393,74 @@ prerequisites
     run /x Vantelio.msi /qn
     cleanup
 
+    # A failure after each deferred step, then the next run an administrator
+    # makes. Install: nothing stays; the install again. Upgrade over 3.3.3
+    # granted to Users, with customer data, the new run granting Everyone:
+    # the data and the access list stay as they were; the upgrade again
+    # (with the account: Wine's separate removal of 3.3.3 took the
+    # remembered one). Uninstall: a repair, which writes the record and the
+    # grant again, then the uninstall again.
+    prerequisites
+    printf '%s\n' "$install_steps" | while read -r at what; do
+        echo "== install failing $what"
+        run /i "$(failing_package "install-$at")" /qn WEB_ACCOUNT=Users
+        echo "-- the next run"
+        run /i Vantelio.msi /qn WEB_ACCOUNT=Users
+        reset
+    done
+    printf '%s\n' "$upgrade_steps" | while read -r at what; do
+        echo "== upgrade from 3.3.3 failing $what"
+        run /i Vantelio-3.3.3.msi /qn WEB_ACCOUNT=Users >/dev/null
+        customer_data
+        run /i "$(failing_package "install-$at")" /qn WEB_ACCOUNT=Everyone
+        echo "-- the next run"
+        run /i Vantelio.msi /qn WEB_ACCOUNT=Users
+        reset
+    done
+    printf '%s\n' "$uninstall_steps" | while read -r at what; do
+        echo "== uninstall failing $what"
+        run /i "$(failing_package "uninstall-$at")" /qn WEB_ACCOUNT=Users >/dev/null
+        customer_data
+        run /x "$(failing_package "uninstall-$at")" /qn
+        echo "-- the next runs"
+        run /i Vantelio.msi /qn REINSTALL=ALL WEB_ACCOUNT=Users
+        run /x Vantelio.msi /qn
+        reset
+    done
+
+    # WEB_ACCOUNT remembered: an upgrade and a repair without it keep the
+    # account installed with; one given on the command line wins.
+    echo "== upgrade without WEB_ACCOUNT"
+    run /i Vantelio-3.3.3.msi /qn WEB_ACCOUNT=Everyone >/dev/null
+    run /i Vantelio.msi /qn
+    # The record's folder lost: a repair writes it, and the grant, again.
+    echo "== repair, the record's folder lost"
+    wine_run reg delete "$key" /v VTL_Install_Path /f /reg:32 >/dev/null 2>&1
+    run /i Vantelio.msi /qn REINSTALL=ALL
+    echo "== repair with another WEB_ACCOUNT"
+    run /i Vantelio.msi /qn REINSTALL=ALL WEB_ACCOUNT=Users
+    reset
+
+    # DISABLEROLLBACK sets RollbackDisabled, as the policy does (msiexec
+    # reads a property named on its command line in capitals): refused
+    # before anything is done; the message is the launch condition's box.
+    echo "== install with rollback disabled"
+    run /i Vantelio.msi /qn WEB_ACCOUNT=Users DISABLEROLLBACK=1
+    echo "== install with rollback disabled, with a user interface"
+    watched_run /i Vantelio.msi /qb WEB_ACCOUNT=Users DISABLEROLLBACK=1
+
     echo "== fix-ups on wixl's package"
     fixups
     echo "== fix-ups, a rollback action missing"
     fixups "DELETE FROM CustomAction WHERE Action='VTLConfigureRollback'"
     echo "== fix-ups, a row holding another type than wixl's"
     fixups "UPDATE CustomAction SET Type=3073 WHERE Action='VTLIsInstalled'"
+    echo "== fix-ups, RemoveExistingProducts late"
+    fixups "UPDATE InstallExecuteSequence SET Sequence=6650 WHERE Action='RemoveExistingProducts'"
+    echo "== fix-ups, no RemoveExistingProducts for the Upgrade rows"
+    fixups "DELETE FROM InstallExecuteSequence WHERE Action='RemoveExistingProducts'"
+    echo "== fix-ups, a name short already, two long names alike"
+    fixups "UPDATE File SET FileName='VTLDBC~1.EXE' WHERE File='WebConfig'"
     echo "== fix-ups, no SecureCustomProperties, no configurator"
     fixups "DELETE FROM Property WHERE Property='SecureCustomProperties'" \
         "DELETE FROM File WHERE File='VTLDBConfig'"

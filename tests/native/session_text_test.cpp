@@ -100,7 +100,8 @@ TEST_F(SessionText, FullPathNamesADriveOrAServer) {
     } rows[] = {{u"C:\\Sites", true},   {u"z:\\", true},        {u"\\\\server\\share", true},
                 {u"C:Sites", false},      {u"C:", false},         {u"Sites\\Vantelio", false},
                 {u"WEB_ACCOUNT=Users", false}, {u"\\Sites", false}, {u"\\\\", false},
-                {u"\\\\\\x", false}, {u"1:\\x", false},       {u"", false}};
+                {u"\\\\\\x", false}, {u"1:\\x", false},       {u"", false},
+                {u"1\\server", false}};
     for (const Row& row : rows) EXPECT_EQ(vtl::is_full_path(row.path.c_str()), row.full) << row.full;
 }
 

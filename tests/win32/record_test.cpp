@@ -93,4 +93,66 @@ TEST_F(Record, ReadOnlyRightsChangeNothing) {
     if (key_exists(kProductKey)) set_key_read_only(kProductKey, false);
 }
 
+// Under ANSI code page 65001 (Windows' "Use Unicode UTF-8 for worldwide
+// language support") an installer hands the directory as UTF-8: recorded as
+// the very folder, in every script, and read back by the next install. This
+// suite runs in a process of its own under a Georgian locale, for which
+// Wine gives 65001 (cmake/win32.cmake, win32_utf8, which sets
+// VTL_EXPECT_UTF8); elsewhere, as on a Windows machine without that
+// option, it is skipped.
+class CodePage65001 : public Record {
+protected:
+    void SetUp() override {
+        if (GetACP() != CP_UTF8 && GetEnvironmentVariableA("VTL_EXPECT_UTF8", nullptr, 0) == 0) {
+            GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 65001";
+        }
+        ASSERT_EQ(GetACP(), static_cast<UINT>(CP_UTF8)) << "Wine did not take code page 65001 from the locale";
+        Record::SetUp();
+    }
+};
+
+std::string to_utf8(const std::wstring& text) {
+    std::string out(text.size() * 4 + 1, '\0');
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0],
+                                      static_cast<int>(out.size()), nullptr, nullptr);
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return out;
+}
+
+// A value of the record as the registry's UTF-16, "(none)" when missing.
+std::wstring record_text(const char* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Tavrosen\\Vantelio", 0, KEY_READ, &key) != 0) return L"(none)";
+    wchar_t value[1024];
+    DWORD size = sizeof value - sizeof(wchar_t);
+    DWORD type = 0;
+    const LONG status =
+        RegQueryValueExW(key, widen(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    if (status != 0 || type != REG_SZ) return L"(none)";
+    return std::wstring(value, size / sizeof(wchar_t)).c_str();
+}
+
+TEST_F(CodePage65001, SetProductInfoRecordsFoldersInEveryScriptExactly) {
+    const std::wstring folders[] = {
+        L"C:\\Sites\\\u0412\u0430\u043d\u0442\u0435\u043b\u0438\u043e\\",                          // Cyrillic
+        L"C:\\Sites\\\u0392\u03ac\u03c3\u03b7\\",                                                   // Greek
+        L"C:\\\u30b5\u30a4\u30c8\\\u30bd\u8868\u793a\\",                                           // Japanese
+        L"C:\\Sites\\\u0645\u0648\u0642\u0639\\",                                                  // Arabic
+        L"C:\\Sites\\\u10d5\u10d0\u10dc\u10e2\u10d4\u10da\u10d8\u10dd\\",                          // Georgian
+        L"C:\\Sites\\\U0001F600 \u00e9t\u00e9\\",                                                  // a surrogate pair
+    };
+    for (const std::wstring& folder : folders) {
+        const std::string bytes = to_utf8(folder);
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(set_product_info(bytes.c_str()), 1);
+        EXPECT_EQ(record_text("VTL_Install_Path"), folder);
+        EXPECT_EQ(read_value(kProductKey, "VTL_Install_Path"), bytes);
+    }
+    EXPECT_EQ(save_result("1"), 0);
+    EXPECT_EQ(check_result(), 1);
+    EXPECT_EQ(clear_product_info(), 1);
+    EXPECT_EQ(record_text("VTL_Install_Path"), L"(none)");
+}
+
 }  // namespace

@@ -342,6 +342,11 @@ TEST_F(Silent, BuffersTooSmallGetWholeLinesAndLongTextsAreCut) {
     EXPECT_EQ(end_(nullptr, lines, static_cast<int>(first.size() + 10)), 2);
     EXPECT_EQ(std::wstring(lines), first);
     EXPECT_EQ(lines[first.size() + 10], L'#');
+    // Room for the first line's characters but not its terminator: none.
+    wmemset(lines, L'#', 4096);
+    EXPECT_EQ(end_(nullptr, lines, static_cast<int>(first.size())), 2);
+    EXPECT_EQ(lines[0], L'\0');
+    EXPECT_EQ(lines[1], L'#');
     // Room for both: the long one ends in "..." within its 2048 places.
     EXPECT_EQ(end_(nullptr, lines, 4096), 2);
     const std::wstring all = lines;
@@ -443,6 +448,163 @@ TEST_F(Silent, OnlyAMessageBoxWithOneOkButtonIsAnswered) {
         EXPECT_EQ(g_fallback_answers, row.answered ? 0 : 1);
     }
     g_fallback_answers = 0;
+}
+
+// A dialog laid out as a message box, made from a template during a watch:
+// a text and one button whose kind and id the row gives. Its procedure ends
+// it with the id of the command it gets.
+INT_PTR CALLBACK template_box_proc(HWND window, UINT message, WPARAM wparam, LPARAM) {
+    if (message == WM_INITDIALOG) return TRUE;
+    if (message == WM_COMMAND) {
+        EndDialog(window, LOWORD(wparam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+WORD* put_template_text(WORD* at, const wchar_t* text) {
+    do {
+        *at++ = static_cast<WORD>(*text);
+    } while (*text++ != 0);
+    return at;
+}
+
+WORD* put_template_item(WORD* at, const WORD* base, DWORD style, WORD id, WORD atom, const wchar_t* text, short y) {
+    if (((at - base) & 1) != 0) ++at;  // DWORD aligned
+    auto* item = reinterpret_cast<DLGITEMTEMPLATE*>(at);
+    *item = DLGITEMTEMPLATE{style | WS_CHILD, 0, 10, y, 120, 14, id};
+    at = reinterpret_cast<WORD*>(item + 1);
+    *at++ = 0xFFFF;
+    *at++ = atom;
+    at = put_template_text(at, text);
+    *at++ = 0;  // no creation data
+    return at;
+}
+
+INT_PTR template_box(DWORD button_style, WORD button_id) {
+    static DWORD storage[256];
+    auto* base = reinterpret_cast<WORD*>(storage);
+    auto* t = reinterpret_cast<DLGTEMPLATE*>(base);
+    *t = DLGTEMPLATE{WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME, 0, 2, 10, 10, 160, 60};
+    WORD* at = reinterpret_cast<WORD*>(t + 1);
+    *at++ = 0;  // no menu
+    *at++ = 0;  // the dialog class
+    at = put_template_text(at, L"Caption");
+    at = put_template_item(at, base, SS_LEFT | WS_VISIBLE, 0xFFFF, 0x0082, L"text", 10);
+    put_template_item(at, base, button_style, button_id, 0x0080, L"OK", 30);
+    return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t, test_window(), template_box_proc, 0);
+}
+
+// Which lone button makes a box the companion's: a push button, plain or
+// the default one, with the id of OK or Cancel; a check box, a radio button
+// or another id is the host's, and so is a box whose one button is hidden.
+TEST_F(Silent, OnlyALonePushButtonWithTheIdOfOkOrCancelIsAnswered) {
+    constexpr int kHostClick = 42;
+    const struct {
+        const char* what;
+        DWORD style;
+        WORD id;
+        bool answered;
+    } rows[] = {
+        {"push button, OK", BS_PUSHBUTTON | WS_VISIBLE, IDOK, true},
+        {"default push button, OK", BS_DEFPUSHBUTTON | WS_VISIBLE, IDOK, true},
+        {"default push button, Cancel", BS_DEFPUSHBUTTON | WS_VISIBLE, IDCANCEL, true},
+        {"push button, Yes", BS_PUSHBUTTON | WS_VISIBLE, IDYES, false},
+        {"check box, OK", BS_AUTOCHECKBOX | WS_VISIBLE, IDOK, false},
+        {"check box, Cancel", BS_CHECKBOX | WS_VISIBLE, IDCANCEL, false},
+        {"radio button, OK", BS_AUTORADIOBUTTON | WS_VISIBLE, IDOK, false},
+        {"radio button, Cancel", BS_RADIOBUTTON | WS_VISIBLE, IDCANCEL, false},
+        {"hidden push button, OK", BS_DEFPUSHBUTTON, IDOK, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        g_fallback_answers = 0;
+        g_fallback_click = kHostClick;
+        int answered = -2;
+        INT_PTR click = 0;
+        const std::wstring lines = watched(L"Test", [&] { click = template_box(row.style, row.id); }, &answered);
+        EXPECT_EQ(click, row.answered ? row.id : kHostClick);
+        EXPECT_EQ(answered, row.answered ? 1 : 0);
+        EXPECT_EQ(lines, row.answered ? L"VTLSetup: Test showed \"Caption\": \"text\"" : L"");
+        EXPECT_EQ(g_fallback_answers, row.answered ? 0 : 1);
+    }
+    g_fallback_answers = 0;
+}
+
+// SetWindowsHookExW refused (through the companion's import slot): Begin
+// says 0 and gives the watch back at once, so a box waits for its click and
+// another thread gets the watch; End on a thread that holds none hands over
+// nothing and gives back the watch it looked at.
+HHOOK WINAPI refused_hook(int, HOOKPROC, HINSTANCE, DWORD) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+
+int begin_on_another_thread(Begin begin) {
+    HANDLE other = CreateThread(nullptr, 0, begin_elsewhere, reinterpret_cast<void*>(begin), 0, nullptr);
+    if (other == nullptr) return -1;
+    WaitForSingleObject(other, INFINITE);
+    DWORD got = 9;
+    GetExitCodeThread(other, &got);
+    CloseHandle(other);
+    return static_cast<int>(got);
+}
+
+TEST_F(Silent, ARefusedHookGivesTheWatchBack) {
+    ASSERT_TRUE(spy_import(module_, "user32.dll", "SetWindowsHookExW", reinterpret_cast<void*>(refused_hook)));
+    EXPECT_EQ(begin_(L"Refused"), 0);
+    EXPECT_EQ(MessageBoxW(nullptr, L"unwatched", L"Caption", MB_OK), IDOK);
+    EXPECT_EQ(g_fallback_answers, 1) << "the box waited for its click";
+    g_fallback_answers = 0;
+    ASSERT_TRUE(spy_import(module_, "user32.dll", "SetWindowsHookExW", reinterpret_cast<void*>(spy_set_hook)));
+    EXPECT_EQ(begin_on_another_thread(begin_), 1) << "another thread gets the watch after a refused Begin";
+    // That thread ended with the watch on: here Begin and End say 0.
+    EXPECT_EQ(begin_(L"Test"), 0);
+    EXPECT_EQ(end_(nullptr, nullptr, 0), 0);
+
+    // A fresh copy: End on a thread that began nothing, then another
+    // thread's Begin.
+    ASSERT_TRUE(FreeLibrary(module_));
+    module_ = LoadLibraryW(path_.c_str());
+    ASSERT_NE(module_, nullptr);
+    begin_ = reinterpret_cast<Begin>(reinterpret_cast<void*>(GetProcAddress(module_, "VTLSilentBegin")));
+    end_ = reinterpret_cast<End>(reinterpret_cast<void*>(GetProcAddress(module_, "VTLSilentEnd")));
+    ASSERT_TRUE(spy_import(module_, "user32.dll", "SetWindowsHookExW", reinterpret_cast<void*>(refused_hook)));
+    EXPECT_EQ(begin_(L"Refused"), 0);
+    wchar_t lines[8] = {L'#'};
+    EXPECT_EQ(end_(log_.c_str(), lines, 8), 0);
+    EXPECT_EQ(lines[0], L'\0');
+    wchar_t one = L'#';
+    EXPECT_EQ(end_(nullptr, &one, 1), 0);
+    EXPECT_EQ(one, L'\0');
+    EXPECT_EQ(utf8_file(log_), "(none)");
+    ASSERT_TRUE(spy_import(module_, "user32.dll", "SetWindowsHookExW", reinterpret_cast<void*>(spy_set_hook)));
+    EXPECT_EQ(begin_on_another_thread(begin_), 1) << "another thread gets the watch after an End that held none";
+}
+
+// More boxes in one call, one after the other, than the watch tracks at
+// once: each is answered, a closed box's place taken by the next.
+TEST_F(Silent, EveryBoxOfALongCallIsAnswered) {
+    ASSERT_EQ(begin_(L"Test"), 1);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(MessageBoxW(nullptr, L"text", L"Caption", MB_OK), IDOK) << i;
+    EXPECT_EQ(end_(nullptr, nullptr, 0), 40);
+    EXPECT_EQ(g_fallback_answers, 0);
+}
+
+// A write that takes fewer bytes than the line has (through the companion's
+// import slot of WriteFile) is a log that could not be written: -1.
+BOOL WINAPI short_write(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD done, LPOVERLAPPED at) {
+    return WriteFile(file, bytes, size > 0 ? size - 1 : 0, done, at);
+}
+
+TEST_F(Silent, AShortWriteIsALogNotWritten) {
+    ASSERT_TRUE(spy_import(module_, "kernel32.dll", "WriteFile", reinterpret_cast<void*>(short_write)));
+    ASSERT_EQ(begin_(L"Test"), 1);
+    EXPECT_EQ(MessageBoxW(nullptr, L"text", L"Caption", MB_OK), IDOK);
+    wchar_t lines[256];
+    EXPECT_EQ(end_(log_.c_str(), lines, 256), -1);
+    EXPECT_EQ(std::wstring(lines), L"VTLSetup: Test showed \"Caption\": \"text\"");
+    EXPECT_EQ(result_(log_.c_str(), L"Test", 0), -1);
 }
 
 // Two threads begin at once, round after round: exactly one gets the watch;
@@ -559,6 +721,10 @@ TEST_F(Silent, KeptLinesFillTheirBufferExactlyAndTheLeftOutAreCounted) {
          L"VTLSetup: Test showed 2 more boxes"},
         // Nothing left out, no note.
         {{long_text, long_text, long_text, filler + L"yy"}, {true, true, true, true}, L""},
+        // A line that brings the kept lines to 8,192 characters without its
+        // line feed has no room for it: left out whole.
+        {{L"s", long_text, long_text, long_text, filler + L"y"}, {true, true, true, true, false},
+         L"VTLSetup: Test showed 1 more box"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.texts.size());
@@ -574,8 +740,10 @@ TEST_F(Silent, KeptLinesFillTheirBufferExactlyAndTheLeftOutAreCounted) {
         }
         std::vector<wchar_t> lines(20000, L'#');
         EXPECT_EQ(end_(log_.c_str(), lines.data(), 20000), static_cast<int>(row.texts.size()));
-        // The fixture's own sums: where something is left out the buffer is full.
-        if (!row.note.empty()) EXPECT_EQ(expected.size(), 8192u);
+        // The fixture's own sums: where something is left out the buffer is
+        // full, or the last line would fill it but for its line feed.
+        const size_t last_line = head.size() + row.texts.back().size() + 1;
+        if (!row.note.empty()) EXPECT_TRUE(expected.size() == 8192u || expected.size() + last_line == 8192u);
         const std::wstring all = row.note.empty() ? expected : expected + row.note + L"\n";
         const std::wstring got = lines.data();
         EXPECT_EQ(got.size(), all.size() - 1);

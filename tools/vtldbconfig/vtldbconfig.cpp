@@ -15,7 +15,11 @@
 //                                  (success when the file or the line is missing)
 //   delay=N                        sleep N milliseconds before reporting
 // The parameter text received is written, byte for byte, to
-// VTLDBConfig.received beside the program.
+// VTLDBConfig.received beside the program. When the environment names a file
+// in VTLDBCONFIG_RUNS, every run also appends its parameter text there, a
+// line each: the one record of the runs that survives the uninstall that
+// removes VTLDBConfig.received (the installers' processes pass the
+// environment on to the configurator under Wine).
 //
 // Exit code: 0 reported success, 1 reported failure or nothing, 2 refused the
 // parameter text (and reported failure).
@@ -91,6 +95,19 @@ void write_file(const std::string& path, const std::string& data) {
     CloseHandle(h);
 }
 
+void append_run(const std::string& text) {
+    char path[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableA("VTLDBCONFIG_RUNS", path, sizeof path);
+    if (n == 0 || n >= sizeof path) return;
+    HANDLE h = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    const std::string line = text + "\r\n";
+    DWORD written = 0;
+    WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(h);
+}
+
 Settings read_settings() {
     Settings settings;
     for (std::string line : split(read_file(beside_me("VTLDBConfig.test")), "\n")) {
@@ -121,6 +138,7 @@ void report(const char* text) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const std::string text = parameter_text();
     write_file(beside_me("VTLDBConfig.received"), text);
+    append_run(text);
     const std::vector<std::string> fields = split(text, ";;");
     const bool uninstall = fields.size() == 6 && fields[0] == "uninstall";
     const bool install = fields.size() == 3 && fields[0] == "install" && !fields[2].empty();
