@@ -267,14 +267,26 @@ if(MAKENSIS)
         ${PROJECT_BINARY_DIR}/try_broken)
     # The zip's own vtl-try, unpacked, finding its helpers beside it.
     add_test(NAME try_kit COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/kit.sh ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/try_kit)
-    set_tests_properties(try_nsis try_broken try_kit PROPERTIES ENVIRONMENT ${VTL_TRY_ENVIRONMENT} TIMEOUT 900)
+    # The guide's NSIS quick start as printed, through every scenario.
+    add_test(NAME try_quickstart_nsis COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/quickstart.sh nsis $<TARGET_FILE_DIR:VTLSetup>
+        ${PROJECT_BINARY_DIR}/try_quickstart_nsis)
+    # A spoilt pristine prefix made again, a full disk refused (a cache of its own).
+    add_test(NAME try_cache COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/cache.sh $<TARGET_FILE_DIR:VTLSetup>
+        ${PROJECT_BINARY_DIR}/try_cache)
+    set_tests_properties(try_nsis try_broken try_kit try_quickstart_nsis PROPERTIES ENVIRONMENT ${VTL_TRY_ENVIRONMENT} TIMEOUT 900)
+    set_tests_properties(try_cache PROPERTIES TIMEOUT 600)
     vtl_wine_test(NAME try_boxwatcher COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/boxwatcher.sh $<TARGET_FILE_DIR:VTLSetup>
         ${PROJECT_BINARY_DIR}/try_boxwatcher@WOW@ PROPERTIES TIMEOUT 300)
 endif()
 if(EXISTS ${ISCC})
     add_test(NAME try_inno COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/worked.sh inno $<TARGET_FILE_DIR:VTLSetup>
         ${PROJECT_BINARY_DIR}/try_inno ${ISCC})
-    set_tests_properties(try_inno PROPERTIES ENVIRONMENT ${VTL_TRY_ENVIRONMENT} TIMEOUT 900)
+    # In 64-bit install mode: its registration read in the 64-bit view.
+    add_test(NAME try_inno64 COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/worked.sh inno64 $<TARGET_FILE_DIR:VTLSetup>
+        ${PROJECT_BINARY_DIR}/try_inno64 ${ISCC})
+    add_test(NAME try_quickstart_inno COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/quickstart.sh inno $<TARGET_FILE_DIR:VTLSetup>
+        ${PROJECT_BINARY_DIR}/try_quickstart_inno ${ISCC})
+    set_tests_properties(try_inno try_inno64 try_quickstart_inno PROPERTIES ENVIRONMENT ${VTL_TRY_ENVIRONMENT} TIMEOUT 900)
 endif()
 if(WIXL AND MSIBUILD)
     add_test(NAME try_msi COMMAND sh ${PROJECT_SOURCE_DIR}/tests/try/worked.sh msi $<TARGET_FILE_DIR:VTLSetup>

@@ -39,8 +39,9 @@
 // --pages, each page still shown is named too: "open page caption=...".
 //
 // Exit codes besides the program's: 124 on time-out (default 120000 ms),
-// after "timeout" and an "open ..." line for each box still shown, the job
-// ended; 126 when the program cannot be started ("cannot start: error N");
+// after "timeout", an "open ..." line for each box still shown, "program
+// exit=N" when the program itself has ended, and "left pid=N image=NAME"
+// for each process still in the job, the job ended; 126 when the program cannot be started ("cannot start: error N");
 // 125 when the watcher's own arguments are wrong. No installer of the kit
 // ends with these. With --no-answer no box is read or answered while the
 // run lasts: for a run that must answer its boxes itself, where a box left
@@ -417,6 +418,42 @@ bool read_command(const wchar_t* path, std::wstring* line) {
     return true;
 }
 
+// At a time-out, what kept the run going: each process still in the job
+// ("left pid=N image=NAME"), and the program's own exit code when it has
+// ended ("program exit=N"), so a caller can tell an installer that waits
+// from a run held open by something else.
+void log_left(HANDLE job, HANDLE program) {
+    DWORD code = STILL_ACTIVE;
+    if (GetExitCodeProcess(program, &code) && code != STILL_ACTIVE) log_line("program exit=" + std::to_string(code));
+    if (job == nullptr) return;
+    constexpr DWORD kMaxListed = 64;
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+        ULONG_PTR more[kMaxListed];
+    } ids{};
+    ids.list.NumberOfAssignedProcesses = kMaxListed;
+    if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) return;
+    const DWORD listed = ids.list.NumberOfProcessIdsInList < kMaxListed ? ids.list.NumberOfProcessIdsInList : kMaxListed;
+    for (DWORD i = 0; i < listed; ++i) {
+        const auto pid = static_cast<DWORD>(ids.list.ProcessIdList[i]);
+        std::string image = "?";
+        HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+        if (h != nullptr) {
+            wchar_t path[MAX_PATH];
+            DWORD size = MAX_PATH;
+            if (QueryFullProcessImageNameW(h, 0, path, &size)) {
+                const wchar_t* base = path;
+                for (const wchar_t* c = path; *c != L'\0'; ++c) {
+                    if (*c == L'\\' || *c == L'/') base = c + 1;
+                }
+                image = narrow(base);
+            }
+            CloseHandle(h);
+        }
+        log_line("left pid=" + std::to_string(pid) + " image=" + image);
+    }
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: boxwatcher --log FILE [--timeout MS] [--last] [--no-answer] [--answer \"TEXT=BUTTON\"]...\n"
@@ -493,6 +530,12 @@ int main() {
     const bool tracked = job != nullptr && port != nullptr &&
                          SetInformationJobObject(job, JobObjectAssociateCompletionPortInformation, &link, sizeof link);
 
+    // Wine starts its desktop (explorer.exe /desktop) for the first program
+    // that needs a window: started by the installer, it would join the job
+    // and, kept alive by the watcher's own use of it, never let the job end.
+    // Asked for here, it is started outside. Windows starts no process for it.
+    GetDesktopWindow();
+
     std::wstring command = program;
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -551,6 +594,7 @@ int main() {
             log_line("timeout");
             Round open{&state, false};
             EnumWindows(on_window, reinterpret_cast<LPARAM>(&open));
+            log_left(in_job ? job : nullptr, pi.hProcess);
             if (in_job) TerminateJobObject(job, kTimedOut);
             TerminateProcess(pi.hProcess, kTimedOut);
             code_out = kTimedOut;

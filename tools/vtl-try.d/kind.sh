@@ -4,14 +4,22 @@
 # installer_kind FILE: nsis, inno, msi, or nothing (and a failure).
 installer_kind() {
     # A Windows Installer package is a compound file.
+    # A Windows Installer package is a compound file whose summary and
+    # Property table msitools can read: the header alone, never the name.
     if [ "$(od -An -tx1 -N8 "$1" 2>/dev/null | tr -d ' \n')" = d0cf11e0a1b11ae1 ]; then
-        echo msi
+        if ! command -v msiinfo >/dev/null 2>&1 || msiinfo export "$1" Property 2>/dev/null | grep -q '^ProductCode'; then
+            echo msi
+        else
+            return 1
+        fi
+    elif [ "$(od -An -c -N2 "$1" 2>/dev/null | tr -d ' ')" != MZ ]; then
+        return 1
     elif grep -q -a -m1 'Inno Setup Setup Data' "$1" 2>/dev/null; then
         echo inno
     elif grep -q -a -m1 'NullsoftInst' "$1" 2>/dev/null; then
         echo nsis
     else
-        case $1 in *.msi | *.MSI) echo msi ;; *) return 1 ;; esac
+        return 1
     fi
 }
 
@@ -89,8 +97,11 @@ uninstall_line() {
         printf 'msiexec /x %s %s /l*v "%s"\n' "$_code" "$_switches" 'C:\vtl-try\uninstall.log'
         return
     fi
-    _quiet=$(reg_value "$_key" QuietUninstallString)
-    _plain=$(reg_value "$_key" UninstallString)
+    # In the view the installer wrote it: an Inno Setup installer in 64-bit
+    # install mode registers in the 64-bit one.
+    _view=$(cat "$unit/registration.view" 2>/dev/null)
+    _quiet=$(reg_value "$_key" QuietUninstallString "${_view:-32}")
+    _plain=$(reg_value "$_key" UninstallString "${_view:-32}")
     if [ "$1" = silent ]; then
         if [ -n "$_quiet" ]; then
             _line=$_quiet

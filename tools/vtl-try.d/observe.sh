@@ -52,6 +52,22 @@ files_state() {
     (cd "$prefix/drive_c" && find . -mindepth 1 \( -path ./windows -o -path ./users -o -path ./vtl-try \) -prune -o \
         \( -type d -printf '%P/\n' \) -o -printf '%P\n') | LC_ALL=C sort
 }
+# The files of files_state with their checksums: "PATH<tab>MD5" a line.
+file_sums() {
+    (cd "$prefix/drive_c" && find . -mindepth 1 \( -path ./windows -o -path ./users -o -path ./vtl-try \) -prune -o \
+        -type f -print0 | xargs -0 -r md5sum) | sed -n 's/^\([0-9a-f]*\)  \.\/\(.*\)$/\2\t\1/p' | LC_ALL=C sort
+}
+# The data folder a run granted (unit/datadir): "folder<tab>PATH",
+# "mode<tab>MODE" (absent when it is gone), then "FILE<tab>MD5" for each
+# file in it; nothing before a grant.
+data_state() {
+    _data=$(cat "$unit/datadir" 2>/dev/null) || return 0
+    [ -n "$_data" ] || return 0
+    _u=$(unixpath "$_data")
+    printf 'folder\t%s\nmode\t%s\n' "$_data" "$(stat -c %a "$_u" 2>/dev/null || echo absent)"
+    [ -d "$_u" ] || return 0
+    (cd "$_u" && find . -type f -print0 | xargs -0 -r md5sum) | sed -n 's/^\([0-9a-f]*\)  \.\/\(.*\)$/\2\t\1/p' | LC_ALL=C sort
+}
 # A folder's entries below it, or "none".
 folder_listing() {  # UNIX_DIR
     if [ -d "$1" ]; then
@@ -68,12 +84,13 @@ left_in_temp() {
         \( -iname VTLSilent.dll -o -iname VTLSetup.dll \) 2>/dev/null | sed "s|^$prefix/drive_c|C:|" | tr / '\\'
 }
 
-# The lines the include logged for the DLL's boxes ("VTLSetup: <export>
-# showed ..."), in any file the run wrote on drive C: (Setup's log, the
+# The lines the steps logged: the DLL's boxes ("VTLSetup: <export>
+# showed ...") and the steps' own reasons ("VTLSetup: the data folder is
+# the installation folder"), in any file the run wrote on drive C: (Setup's log, the
 # NSIS installer's own, msiexec's).
 logged_boxes() {  # MARKER
     find "$prefix/drive_c" -type f -newer "$1" -size -20M 2>/dev/null | while IFS= read -r _f; do
-        grep -a -h 'VTLSetup: [A-Za-z]* showed ' "$_f" 2>/dev/null | tr -d '\r' | sed 's/^.*\(VTLSetup: \)/\1/'
+        grep -a -h 'VTLSetup: ' "$_f" 2>/dev/null | tr -d '\r' | sed 's/^.*\(VTLSetup: \)/\1/'
     done | awk '!seen[$0]++'
 }
 

@@ -10,13 +10,14 @@ try_cache() { echo "${VTL_TRY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vtl-try}"; 
 # fresh wineboot, the null graphics driver (boxes are real windows nobody
 # sees, and wait for an answer), and the wineserver restarted so that the
 # desktop takes the driver. Made beside its final name and renamed, so
-# that runs started at once never see half of one.
+# that runs started at once never see half of one; its files' checksums
+# (.vtl-try-sums) are taken then, for pristine_intact.
 pristine_prefix() {
     _arch=$1
     _dir="$(try_cache)/$_arch-$(wine --version 2>/dev/null | tr -c 'A-Za-z0-9.\n' -)"
     if [ ! -f "$_dir/.vtl-try-ready" ]; then
-        mkdir -p "$(try_cache)"
-        _new=$(mktemp -d "$_dir.new.XXXXXX")
+        mkdir -p "$(try_cache)" || return 1
+        _new=$(mktemp -d "$_dir.new.XXXXXX") || return 1
         (
             export WINEPREFIX="$_new" WINEARCH="$_arch" WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml="
             unset DISPLAY WAYLAND_DISPLAY
@@ -25,33 +26,78 @@ pristine_prefix() {
             wineserver -k >/dev/null 2>&1
             wineserver -w >/dev/null 2>&1
         ) || true
-        if [ ! -f "$_new/system.reg" ]; then
+        if [ ! -f "$_new/system.reg" ] || ! prefix_sums "$_new" >"$_new/.vtl-try-sums"; then
             rm -rf "$_new"
             return 1
         fi
-        touch "$_new/.vtl-try-ready"
-        mv "$_new" "$_dir" 2>/dev/null || rm -rf "$_new"   # another run made it first
+        touch "$_new/.vtl-try-ready" || { rm -rf "$_new"; return 1; }
+        # -T: never into a folder another run made meanwhile.
+        mv -T "$_new" "$_dir" 2>/dev/null || rm -rf "$_new"
     fi
     echo "$_dir"
 }
 
-# copy_prefix PRISTINE DEST: a throwaway prefix. Windows' own folders are
-# hard links (installers add files there, they rewrite none); the registry,
-# the users' folders and Program Files are real copies.
+# Every file of a prefix with its checksum, sorted; a failure when one
+# cannot be read.
+prefix_sums() {  # DIR
+    [ -n "$1" ] && [ -d "$1" ] || return 1
+    _sums=$(mktemp "$(try_cache)/sums.XXXXXX") || return 1
+    (cd "$1" && find . -type f ! -name '.vtl-try-*' -print0 | xargs -0 -r -n 200 -P 8 md5sum) >"$_sums" &&
+        LC_ALL=C sort -k 2 "$_sums"
+    _status=$?
+    rm -f "$_sums"
+    return $_status
+}
+
+# cache_locked COMMAND...: COMMAND while this run alone looks after the
+# cache (several vtl-try runs may share it): the check, the making and the
+# taking away of a pristine prefix.
+cache_locked() {
+    (
+        flock 9 || exit 1
+        "$@"
+    ) 9>>"$(try_cache)/.lock"
+}
+
+# pristine_intact ARCH: the pristine prefix as it was made (its files and
+# their checksums); else it is taken away, to be made again, and the
+# files that differ are named on stderr.
+pristine_intact() {
+    _dir=$(pristine_prefix "$1") || return 1
+    if [ ! -f "$_dir/.vtl-try-sums" ]; then
+        echo "vtl-try: the pristine $1 prefix in the cache has no checksums (an earlier vtl-try made it), made again" >&2
+        rm -f "$_dir/.vtl-try-ready"
+        mv -T "$_dir" "$_dir.changed.$$" && rm -rf "$_dir.changed.$$"
+        return 1
+    fi
+    _now=$(mktemp "$(try_cache)/now.XXXXXX") || return 1
+    prefix_sums "$_dir" >"$_now" 2>/dev/null
+    if cmp -s "$_dir/.vtl-try-sums" "$_now"; then
+        rm -f "$_now"
+        return 0
+    fi
+    _changed=$(LC_ALL=C diff "$_dir/.vtl-try-sums" "$_now" | sed -n 's/^[<>] [0-9a-f]*  \.\///p' | LC_ALL=C sort -u)
+    rm -f "$_now"
+    printf 'vtl-try: the pristine %s prefix in the cache had changed (%s files: %s), made again\n' "$1" \
+        "$(printf '%s\n' "$_changed" | grep -c .)" "$(printf '%s\n' "$_changed" | short_list)" >&2
+    rm -f "$_dir/.vtl-try-ready"
+    mv -T "$_dir" "$_dir.changed.$$" && rm -rf "$_dir.changed.$$"
+    return 1
+}
+
+# copy_prefix PRISTINE DEST: a throwaway prefix, a real copy of every file
+# (a shared link would let a run rewrite the pristine one). A failure, with
+# cp's reason on stderr, when it cannot be made whole.
 copy_prefix() {
     rm -rf "$2"
-    mkdir -p "$2"
-    (cd "$1" && find . -mindepth 1 -maxdepth 1 ! -name drive_c ! -name wineserver -exec cp -a {} "$2/" \;)
-    mkdir -p "$2/drive_c"
-    for _entry in "$1/drive_c"/*; do
-        case ${_entry##*/} in
-            windows) cp -al "$_entry" "$2/drive_c/" ;;
-            *) cp -a "$_entry" "$2/drive_c/" ;;
-        esac
-    done
-    rm -rf "$2/drive_c/windows/temp"
-    cp -a "$1/drive_c/windows/temp" "$2/drive_c/windows/temp" 2>/dev/null || mkdir -p "$2/drive_c/windows/temp"
+    cp -a "$1" "$2" || return 1
+    rm -f "$2/.vtl-try-ready" "$2/.vtl-try-sums"
 }
+
+# The kilobytes free on the file system holding DIR.
+free_kb() { df -Pk "$1" 2>/dev/null | awk 'NR == 2 { print $4 }'; }
+# The kilobytes a prefix takes.
+size_kb() { du -sk "$1" 2>/dev/null | awk '{ print $1 }'; }
 
 # in_prefix COMMAND...: COMMAND (wine, wineserver) in the unit's prefix
 # ($prefix, $arch), quietly unless $relay, with the crash debugger off (it

@@ -18,6 +18,8 @@ configurator-fails-uninstall|machine_complete|install:installs +configurator_fai
 uninstall-no-record|machine_complete|install:installs +drop_record uninstall:keeps|Uninstall without a record: the DLL's box, everything stays, non-zero.
 temp-symbols|machine_odd_temp|install:installs uninstall:uninstalls|TEMP holding a blank, (, ) and #: installs and uninstalls as anywhere.
 non-ansi-folder|machine_complete|install_non_ansi:ansi_safe|An installation folder outside the ANSI code page: recorded exactly, or refused; never another folder.
+upgrade-fails-in-use|machine_complete|install_older:installs +customer_data +configurator_fails install:keeps_installation +configurator_succeeds uninstall:uninstalls_after_upgrade|An upgrade over an installation in use with the customer's data (App_Data\orders.db) whose configurator fails: non-zero, and the installation stays as it was (files, data and its access, record, Programs and Features; no uninstall of its database); its uninstall then removes it.
+killed-install|machine_complete|install_killed:killed install:installs uninstall:uninstalls|An install killed part-way (just after the configurator's report) and run again: the second run installs, the uninstall removes it.
 TABLE
 }
 
@@ -64,9 +66,19 @@ machine_configurator_fails() {
     mkdir -p "$(unixpath "$try_dir")"
     printf 'outcome=failure\r\n' >"$(unixpath "$try_dir")/VTLDBConfig.test"
 }
+# The customer's data in the data folder the install granted.
+customer_data() {
+    _data=$(cat "$unit/datadir" 2>/dev/null)
+    [ -n "$_data" ] || _data="$(sed -n 's/^VTL_Install_Path=//p' "$step/after.record")\\App_Data"
+    mkdir -p "$(unixpath "$_data")" && printf 'orders of %s\r\n' "$(date -u +%F)" >"$(unixpath "$_data")/orders.db"
+}
 configurator_fails() {
     _dir=$(sed -n 's/^VTL_Install_Path=//p' "$step/after.record")
     [ -n "$_dir" ] && printf 'outcome=failure\r\n' >"$(unixpath "${_dir%\\}")/VTLDBConfig.test"
+}
+configurator_succeeds() {
+    _dir=$(sed -n 's/^VTL_Install_Path=//p' "$step/after.record")
+    [ -z "$_dir" ] || rm -f "$(unixpath "${_dir%\\}")/VTLDBConfig.test"
 }
 drop_record() { reg_drop 'HKLM\Software\Tavrosen'; }
 machine_odd_temp() {
@@ -94,6 +106,9 @@ older_msi() {
 save_state() {  # WHEN
     record_state >"$step/$1.record"
     files_state >"$step/$1.files"
+    file_sums >"$step/$1.sums"
+    data_state >"$step/$1.data"
+    left_in_temp | LC_ALL=C sort >"$step/$1.temp"
     registrations >"$step/$1.registrations"
 }
 
@@ -109,12 +124,12 @@ run_step() {
     wanted_dir=""
     case $_action in
         install | reinstall) _line=$(install_line "$mode") ;;
-        install_into) _line=$(install_line "$mode" "$try_dir") ;;
+        install_into | install_killed) _line=$(install_line "$mode" "$try_dir") ;;
         install_non_ansi) wanted_dir=$non_ansi_dir; _line=$(install_line "$mode" "$non_ansi_dir") ;;
         install_older)
             if [ "$kind" = msi ]; then
                 _older=$(older_msi) || _older=""
-                [ -n "$_older" ] || { no_run "The older build of the package could not be made (msibuild)."; return; }
+                [ -n "$_older" ] || { not_judged "The older build of the package could not be made (msibuild)."; no_run ""; return; }
                 _line=$(c_installer=$_older install_line "$mode")
             else
                 _line=$(install_line "$mode")
@@ -149,12 +164,10 @@ RULES
     _start=$(date +%s.%N)
     [ -z "$display" ] || take_shots &
     _shooter=$!
-    if [ -n "$display" ]; then
-        relay=$trace_channels wine_limit=$((opt_timeout + 60)) wine_in explorer /desktop=vtltry,800x600 \
-            "$(winpath "$helpers/boxwatcher.exe")" "$@" >"$step/output.txt" 2>"$step/trace.txt"
+    if [ "$_action" = install_killed ]; then
+        killed_run "$(unixpath "$try_dir")/DbConfigure" "$@"
     else
-        relay=$trace_channels wine_limit=$((opt_timeout + 60)) wine_in "$(winpath "$helpers/boxwatcher.exe")" "$@" \
-            >"$step/output.txt" 2>"$step/trace.txt"
+        watched_run "$@"
     fi
     seconds=$(printf '%.1f' "$(echo "$(date +%s.%N) - $_start" | bc)")
     if [ -n "$display" ]; then touch "$unit/shots.stop"; wait "$_shooter" 2>/dev/null; rm -f "$unit/shots.stop"; fi
@@ -167,11 +180,16 @@ RULES
         *) if grep -q -a '^cannot start' "$step/boxes.txt"; then code=cannot-start; else code=timeout; fi ;;
     esac
     grep -q -a '^timeout$' "$step/boxes.txt" && code=timeout
+    [ ! -s "$step/killed" ] || code=killed
+    [ -s "$step/boxes.txt" ] || [ "$code" != timeout ] ||
+        not_judged "Wine did not run the box watcher ($(tail -n 1 "$step/output.txt" 2>/dev/null | tr -d '\r' | cut -c1-160))."
+    [ "$code" != timeout ] || held_open
     # What was left running after a time-out is ended with the prefix's server.
     [ "$code" != timeout ] || end_prefix
     # Of the trace, the calls read (+relay traces every window procedure too).
-    grep -a -e ':Call advapi32\.SetNamedSecurityInfoA(' -e ':Call [A-Za-z0-9]*\.CreateProcess[AW](' "$step/trace.txt" \
-        >"$step/calls.txt" 2>/dev/null || true
+    grep -a -e ':Call advapi32\.SetNamedSecurityInfoA(' -e ':Call [A-Za-z0-9]*\.CreateProcess[AW](' \
+        -e ':Call advapi32\.SetEntriesInAclA(' -e ':Ret  advapi32\.SetEntriesInAclA(' -e ':trace:advapi:LookupAccountNameW ' \
+        "$step/trace.txt" >"$step/calls.txt" 2>/dev/null || true
     rm -f "$step/trace.txt"
     logged_boxes "$step/marker" >"$step/logged.txt"
     configurator_runs "$step/calls.txt" >"$step/configurator.txt"
@@ -184,6 +202,7 @@ RULES
             tr -d '\r' | sed '1s/^\xEF\xBB\xBF//' | tail -n 200
     done >"$step/installer-log.txt"
     save_state after
+    disk_left || not_judged "The disk holding $work or $report is full: the run could not be judged."
     # The product's Programs and Features entry: the one this run added.
     _new=$(LC_ALL=C comm -13 "$step/before.registrations" "$step/after.registrations" | head -n 1)
     if [ -n "$_new" ]; then
@@ -191,8 +210,71 @@ RULES
         printf '%s\n' "${_new%%|*}" >"$unit/registration.view"
     fi
     : >"$step/failures"
-    "check_$_check"
+    [ -s "$step/error" ] || "check_$_check"
     finish_step
+}
+
+# The box watcher on the run, in the unit's display when it has one.
+watched_run() {
+    if [ -n "$display" ]; then
+        relay=$trace_channels wine_limit=$((opt_timeout + 60)) wine_in explorer /desktop=vtltry,800x600 \
+            "$(winpath "$helpers/boxwatcher.exe")" "$@" >"$step/output.txt" 2>"$step/trace.txt"
+    else
+        relay=$trace_channels wine_limit=$((opt_timeout + 60)) wine_in "$(winpath "$helpers/boxwatcher.exe")" "$@" \
+            >"$step/output.txt" 2>"$step/trace.txt"
+    fi
+}
+
+# killed_run MARK WATCHER-ARGS...: the run, killed as a whole the moment
+# MARK appears (or left to end if it ends first): its Wine tree stopped
+# at once in a freezer cgroup where this machine lets vtl-try make one
+# (cgroup v1's freezer or v2's cgroup.freeze; a kill of the process group
+# misses Wine's children) and killed, then the prefix's wineserver ended,
+# which ends what the freezer did not hold. Without a freezer the
+# wineserver alone ends every process of the prefix.
+killed_run() {
+    _mark=$1
+    shift
+    _cg=$(freezer_make "vtl-try-$$-$arch-$scenario-$mode")
+    (
+        [ -z "$_cg" ] || sh -c 'echo $PPID' >"$_cg/cgroup.procs" 2>/dev/null
+        watched_run "$@"
+    ) &
+    _run=$!
+    while kill -0 "$_run" 2>/dev/null && [ ! -e "$_mark" ]; do sleep 0.005; done
+    if kill -0 "$_run" 2>/dev/null; then
+        freezer_kill "$_cg"
+        end_prefix
+        printf 'killed when %s appeared (%s)\n' "$(cpath "$_mark")" "${_cg:+frozen first}${_cg:-wineserver -k}" >>"$step/killed"
+    fi
+    wait "$_run" 2>/dev/null
+    freezer_drop "$_cg"
+}
+freezer_make() {  # NAME: the cgroup's folder, or nothing
+    if [ -f /sys/fs/cgroup/freezer/freezer.state ] || [ -f /sys/fs/cgroup/freezer/cgroup.procs ]; then
+        mkdir "/sys/fs/cgroup/freezer/$1" 2>/dev/null && [ -f "/sys/fs/cgroup/freezer/$1/freezer.state" ] &&
+            { echo "/sys/fs/cgroup/freezer/$1"; return; }
+    elif [ -f /sys/fs/cgroup/cgroup.controllers ]; then
+        mkdir "/sys/fs/cgroup/$1" 2>/dev/null && [ -f "/sys/fs/cgroup/$1/cgroup.freeze" ] && { echo "/sys/fs/cgroup/$1"; return; }
+    fi
+    rmdir "/sys/fs/cgroup/freezer/$1" "/sys/fs/cgroup/$1" 2>/dev/null
+    return 0
+}
+freezer_kill() {  # CGROUP
+    [ -n "$1" ] || return 0
+    if [ -f "$1/freezer.state" ]; then echo FROZEN >"$1/freezer.state"; else echo 1 >"$1/cgroup.freeze"; fi 2>/dev/null
+    _i=0
+    while [ "$_i" -lt 100 ] && ! grep -q -x -e FROZEN -e 'frozen 1' "$1/freezer.state" "$1/cgroup.events" 2>/dev/null; do
+        sleep 0.01
+        _i=$((_i + 1))
+    done
+    for _pid in $(cat "$1/cgroup.procs" 2>/dev/null); do kill -9 "$_pid" 2>/dev/null; done
+    if [ -f "$1/freezer.state" ]; then echo THAWED >"$1/freezer.state"; else echo 0 >"$1/cgroup.freeze"; fi 2>/dev/null
+}
+freezer_drop() {  # CGROUP
+    [ -n "$1" ] || return 0
+    _i=0
+    while [ "$_i" -lt 100 ] && ! rmdir "$1" 2>/dev/null; do sleep 0.05; _i=$((_i + 1)); done
 }
 
 # A step that could not run, for WHY.
@@ -203,15 +285,41 @@ no_run() {
     : >"$step/logged.txt"
     save_state after
     : >"$step/failures"
-    broken "$1"
+    [ -z "$1" ] || broken "$1"
     finish_step
 }
 
+# The run could not be judged, for WHY: vtl-try's own problem, never the
+# installer's (an <error> in junit.xml, exit 2).
+not_judged() { printf '%s\n' "$1" >>"$step/error"; }
+disk_left() { [ "$(free_kb "$work")" -gt 4096 ] 2>/dev/null && [ "$(free_kb "$report")" -gt 1024 ] 2>/dev/null; }
+
+# A time-out with no box or page of the installer open and nothing left in
+# the job but Wine's own programs (its desktop, say) held the run open
+# after the installer was done: not the installer waiting.
+wine_own='explorer.exe conhost.exe services.exe winedevice.exe plugplay.exe svchost.exe rpcss.exe tabtip.exe wineboot.exe'
+held_open() {
+    grep -q -a '^open ' "$step/boxes.txt" && return 0
+    _left=$(sed -n 's/^left pid=[0-9]* image=//p' "$step/boxes.txt")
+    for _image in $_left; do
+        printf ' %s ' "$wine_own" | grep -q -i -F " $_image " || return 0
+    done
+    _ended=$(sed -n 's/^program exit=//p' "$step/boxes.txt" | head -n 1)
+    [ -n "$_ended" ] || [ -n "$_left" ] || return 0
+    not_judged "The run was held open until the time-out by Wine, not by the installer (${_ended:+it had ended with $_ended; }still running: $(printf '%s' "${_left:-nothing}" | tr '\n' ' ' | sed 's/ $//'))."
+}
+
 finish_step() {
-    if [ -s "$step/failures" ]; then verdict=FAIL; else verdict=pass; fi
+    if [ -s "$step/error" ]; then
+        verdict=error
+        cat "$step/error" >>"$step/failures"
+    elif [ -s "$step/failures" ]; then verdict=FAIL; else verdict=pass; fi
     _boxes=$(grep -a '^box \|^open ' "$step/boxes.txt" | sed -n 's/^.*|text=\([^|]*\).*$/\1/p' | tr '\n' ';' | sed 's/;$//')
     _logged=$(sed 's/^VTLSetup: [A-Za-z]* showed "[^"]*": "\(.*\)"$/\1/' "$step/logged.txt" 2>/dev/null | tr '\n' ';' |
         sed 's/;$//')
+    # The steps' own reasons beside the boxes a person saw.
+    _reasons=$(grep -a -v '^VTLSetup: [A-Za-z]* showed ' "$step/logged.txt" 2>/dev/null | tr '\n' ';' | sed 's/;$//')
+    [ -z "$_boxes" ] || _boxes="$_boxes${_reasons:+;$_reasons}"
     printf 'verdict=%s\ncode=%s\nseconds=%s\nboxes=%s\n' "$verdict" "$code" "$seconds" "${_boxes:-$_logged}" >"$step/result"
     # Pictures: NNN.png, named by the watcher's line.
     for _png in "$prefix/drive_c/vtl-try/shots/"*.png; do
@@ -244,7 +352,13 @@ run_unit() {
     rm -rf "$unit"
     mkdir -p "$unit"
     prefix="$work/$arch-$scenario-$mode"
-    copy_prefix "$(pristine_prefix "$arch")" "$prefix"
+    if ! _why=$(copy_prefix "$(pristine_prefix "$arch")" "$prefix" 2>&1); then
+        rm -rf "$prefix"
+        disk_left || _why="$_why (the disk holding $work is full)"
+        printf 'The prefix could not be prepared: %s\n' "$(printf '%s' "$_why" | tail -n 1)" >"$unit/error"
+        : >"$unit/done"
+        return
+    fi
     display=""
     if [ "$mode" = interactive ] && [ -n "$pictures" ]; then
         # Boxes and pages on a virtual display, through Wine's own desktop
@@ -255,10 +369,11 @@ run_unit() {
     mkdir -p "$prefix/drive_c/vtl-try"
     c_installer="C:\\vtl-try\\$(basename "$installer")"
     cp "$installer" "$prefix/drive_c/vtl-try/"
-    # The relay trace shows only the calls read: the grant, and the processes
-    # started (the configurator).
+    # The relay trace shows only the calls read: the grant (and, with
+    # +advapi, the account it looks up), and the processes started (the
+    # configurator).
     wine_in reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /f \
-        /d 'advapi32.SetNamedSecurityInfoA;CreateProcessA;CreateProcessW' >/dev/null 2>&1
+        /d 'advapi32.SetNamedSecurityInfoA;advapi32.SetEntriesInAclA;CreateProcessA;CreateProcessW' >/dev/null 2>&1
     "$_machine"
     steps=0
     for _s in $_steps; do

@@ -14,3 +14,31 @@ configurator_runs() {  # TRACE
         sed -n 's/^[^"]*"\(.*\)",[0-9a-f]*,[0-9a-f]*,[0-9a-f]*,[0-9a-f]*,[0-9a-f]*,[0-9a-f]*,[0-9a-f]*,[0-9a-f]*) ret=.*$/\1/p' |
         sed 's/\\"/"/g; s/\\\\/\\/g'
 }
+
+# Each grant the run asked for, "FOLDER|ACCOUNT" a line: the folder of
+# SetNamedSecurityInfoA and the account SetEntriesInAclA looked up for it
+# just before, in the same thread (+advapi traces LookupAccountNameW). A
+# list put back as it was (no entries added) has no account: not listed.
+grants() {  # TRACE
+    awk '
+        function thread(line) { return substr(line, 1, index(line, ":") - 1) }
+        /:Call advapi32\.SetEntriesInAclA\(/ { t = thread($0); looking[t] = 1; account[t] = ""; next }
+        /:trace:advapi:LookupAccountNameW / {
+            t = thread($0)
+            if (!looking[t]) next
+            name = $0
+            sub(/^[^"]*L"/, "", name); sub(/" [0-9A-Fa-f]+ [0-9A-Fa-f]+ .*$/, "", name)
+            gsub(/\\\\/, "\\", name)
+            account[t] = account[t] (account[t] == "" ? "" : ",") name
+            next
+        }
+        /:Ret  advapi32\.SetEntriesInAclA\(/ { looking[thread($0)] = 0; next }
+        /:Call advapi32\.SetNamedSecurityInfoA\(/ {
+            t = thread($0)
+            folder = $0
+            sub(/^[^"]*"/, "", folder); sub(/",[0-9a-f]+,.*$/, "", folder)
+            gsub(/\\\\/, "\\", folder)
+            if (account[t] != "") print folder "|" account[t]
+            account[t] = ""
+        }' "$1"
+}
