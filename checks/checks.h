@@ -2,15 +2,14 @@
 // upgrade gate, composed by CheckEnvironment.
 #pragma once
 
+#include "checks/prerequisites.h"
 #include "frame/platform.h"
 
 namespace vtl {
 
-// Each probe returns 1 when its prerequisite is present; on 0 it has shown
-// its message, owned by owner.
-int iis_probe(Window owner);
-int dotnet_probe(Window owner);
-int mdac_probe(Window owner);
+// 1 when the prerequisite of that row (kIis, ...) is present; on 0 it has
+// shown its box, owned by owner.
+int prerequisite_probe(Window owner, int index);
 
 // 1 when the record names an installation directory that holds both the
 // DbConfigure marker and Web.config. Never shows a message.

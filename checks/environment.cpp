@@ -13,9 +13,7 @@ int upgrade_gate(Window owner) {
     if (read_product_value(kVersionValue, key, buffer, &size) != 0) return 0;
     // Characters, not numbers: "3.3.10" is older than "3.3.4".
     if (compare_with_literal(buffer, size, kProductVersion) > 0) {
-        show_message(owner,
-                     "Newly version of Tavrosen Vantelio has already been installed. The installation will be "
-                     "canceled.");
+        show_message(owner, VTL_NEWER_INSTALLED_BOX);
         return 0;
     }
     return 1;
@@ -23,7 +21,9 @@ int upgrade_gate(Window owner) {
 
 int check_environment(Window owner, Unread, Unread, Unread, Unread) {
     // The first missing prerequisite stops the check: one message at most.
-    if (iis_probe(owner) == 0 || dotnet_probe(owner) == 0 || mdac_probe(owner) == 0) return 0;
+    for (int index = 0; index < kPrerequisiteCount; ++index) {
+        if (prerequisite_probe(owner, index) == 0) return 0;
+    }
     if (is_vtl_installed(reinterpret_cast<Unread>(owner)) != 1) return 1;
     return upgrade_gate(owner) != 0 ? 1 : 0;
 }

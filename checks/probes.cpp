@@ -1,5 +1,5 @@
-// The prerequisite probes: IIS 5 or later, .NET Framework 2.0, MDAC 2.6 or
-// later, each read from the registry key the product records itself in.
+// The prerequisite probes, run from the table in checks/prerequisites.h:
+// each reads the value from the registry key the product records itself in.
 #include "checks/checks.h"
 #include "frame/services.h"
 
@@ -7,8 +7,26 @@ namespace vtl {
 
 namespace {
 
-constexpr char kW3svcKey[] = "SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters";
-constexpr char kWmsvcKey[] = "SYSTEM\\CurrentControlSet\\Services\\WMSVC\\Parameters";
+struct Prerequisite {
+    const char* key;
+    const char* fallback;
+    const char* value;
+    Comparison comparison;
+    const char* minimum;
+    unsigned long number;
+    const char* box;
+};
+
+constexpr unsigned long number_of(const char* text) {
+    unsigned long number = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) number = number * 10 + static_cast<unsigned long>(*text - '0');
+    return number;
+}
+
+#define VTL_PREREQUISITE_ROW(id, key, fallback, value, comparison, minimum, present, below, box, reason, code) \
+    {key, fallback, value, comparison, minimum, number_of(minimum), box},
+constexpr Prerequisite kPrerequisites[] = {VTL_PREREQUISITES(VTL_PREREQUISITE_ROW)};
+#undef VTL_PREREQUISITE_ROW
 
 // Reads the value and closes the key before anything is judged or shown.
 long read_from(Key key, const char* name, ValueBuffer& buffer, unsigned long* size) {
@@ -16,59 +34,38 @@ long read_from(Key key, const char* name, ValueBuffer& buffer, unsigned long* si
     return read_value(key, name, buffer, size);
 }
 
-// Reads a text value and compares it with the literal as characters:
-// false when the key cannot be opened for full access or the value not read.
-bool compare_probe_text(const char* path, const char* name, const char* literal, int* order) {
+bool passes(const Prerequisite& row) {
+    // Only a failed open of the key turns to the fallback: a key without a
+    // readable value fails whatever the fallback holds.
     Key key = nullptr;
-    if (reg_open_key(path, kKeyAllAccess, &key) != 0) return false;
+    if (reg_open_key(row.key, kKeyAllAccess, &key) != 0 &&
+        (row.fallback == nullptr || reg_open_key(row.fallback, kKeyAllAccess, &key) != 0)) {
+        return false;
+    }
     ValueBuffer buffer;
     unsigned long size = 0;
-    if (read_from(key, name, buffer, &size) != 0) return false;
-    *order = compare_with_literal(buffer, size, literal);
-    return true;
-}
-
-int missing(Window owner, const char* message) {
-    show_message(owner, message);
-    return 0;
+    if (read_from(key, row.value, buffer, &size) != 0) return false;
+    if (row.comparison == kNumberAtLeast) {
+        if (size < 4) return false;
+        // A REG_DWORD, little-endian; longer data of any type is read the same way.
+        const unsigned long number = static_cast<unsigned long>(buffer[0]) |
+                                     static_cast<unsigned long>(buffer[1]) << 8 |
+                                     static_cast<unsigned long>(buffer[2]) << 16 |
+                                     static_cast<unsigned long>(buffer[3]) << 24;
+        return number >= row.number;
+    }
+    const int order = compare_with_literal(buffer, size, row.minimum);
+    return row.comparison == kTextEqual ? order == 0 : order >= 0;
 }
 
 }  // namespace
 
-int iis_probe(Window owner) {
-    constexpr char kMessage[] = "IIS 5 or later cannot be found. Please install first!";
-    // Only a failed open of W3SVC turns to WMSVC: a W3SVC key without a
-    // readable version fails whatever WMSVC holds.
-    Key key = nullptr;
-    if (reg_open_key(kW3svcKey, kKeyAllAccess, &key) != 0 && reg_open_key(kWmsvcKey, kKeyAllAccess, &key) != 0) {
-        return missing(owner, kMessage);
-    }
-    ValueBuffer buffer;
-    unsigned long size = 0;
-    if (read_from(key, "MajorVersion", buffer, &size) != 0 || size < 4) return missing(owner, kMessage);
-    // A REG_DWORD, little-endian; longer data of any type is read the same way.
-    const unsigned long major = static_cast<unsigned long>(buffer[0]) | static_cast<unsigned long>(buffer[1]) << 8 |
-                                static_cast<unsigned long>(buffer[2]) << 16 |
-                                static_cast<unsigned long>(buffer[3]) << 24;
-    return major >= 5 ? 1 : missing(owner, kMessage);
-}
-
-int dotnet_probe(Window owner) {
-    int order = 0;
-    if (compare_probe_text("Software\\Microsoft\\.NETFramework\\policy\\v2.0", "50727", "50727-50727", &order) &&
-        order == 0) {
-        return 1;
-    }
-    return missing(owner, "Microsoft.NET Framework 2.0 cannot be found. Please install first!");
-}
-
-int mdac_probe(Window owner) {
-    // A comparison of characters, not of version numbers: "10.0" is below "2.6".
-    int order = 0;
-    if (compare_probe_text("Software\\Microsoft\\DataAccess", "FullInstallVer", "2.6", &order) && order >= 0) {
-        return 1;
-    }
-    return missing(owner, "MDAC 2.6 or later cannot be found. Please install first!");
+int prerequisite_probe(Window owner, int index) {
+    if (index < 0 || index >= kPrerequisiteCount) return 0;
+    const Prerequisite& row = kPrerequisites[index];
+    if (passes(row)) return 1;
+    show_message(owner, row.box);
+    return 0;
 }
 
 }  // namespace vtl

@@ -2,22 +2,24 @@
 #include <string>
 
 #include "checks/checks.h"
+#include "tests/prerequisite_rows.h"
 #include "tests/native/fake_files.h"
 #include "tests/native/fixture.h"
 
 namespace {
 
-const std::string kW3svc = "SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters";
-const std::string kWmsvc = "SYSTEM\\CurrentControlSet\\Services\\WMSVC\\Parameters";
-const std::string kDotnet = "Software\\Microsoft\\.NETFramework\\policy\\v2.0";
-const std::string kMdac = "Software\\Microsoft\\DataAccess";
+using rows::kPrerequisites;
+const rows::Prerequisite& kIis = kPrerequisites[vtl::kIis];
+const std::string kW3svc = kIis.key;
+const std::string kWmsvc = kIis.fallback;
+const std::string kDotnet = kPrerequisites[vtl::kDotNet].key;
+const std::string kMdac = kPrerequisites[vtl::kMdac].key;
 const std::string kProduct = "Software\\Tavrosen\\Vantelio";
 
-constexpr char kIisMessage[] = "IIS 5 or later cannot be found. Please install first!";
-constexpr char kDotnetMessage[] = "Microsoft.NET Framework 2.0 cannot be found. Please install first!";
-constexpr char kMdacMessage[] = "MDAC 2.6 or later cannot be found. Please install first!";
-constexpr char kNewerMessage[] =
-    "Newly version of Tavrosen Vantelio has already been installed. The installation will be canceled.";
+const char* const kIisMessage = kIis.box;
+const char* const kDotnetMessage = kPrerequisites[vtl::kDotNet].box;
+const char* const kMdacMessage = kPrerequisites[vtl::kMdac].box;
+const char* const kNewerMessage = rows::kNewerInstalledBox;
 
 std::string dword(unsigned long v) {
     const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
@@ -25,10 +27,17 @@ std::string dword(unsigned long v) {
     return std::string(bytes, 4);
 }
 
+// The value of a row as the machine holds it: a REG_DWORD or a text.
+void put(const rows::Prerequisite& row, const char* text) {
+    if (row.comparison == vtl::kNumberAtLeast) {
+        fake::put_value(row.key, row.value, dword(rows::number(text)), 4);
+    } else {
+        fake::put_value(row.key, row.value, text);
+    }
+}
+
 void prerequisites() {
-    fake::put_value(kW3svc, "MajorVersion", dword(6), 4);
-    fake::put_value(kDotnet, "50727", "50727-50727");
-    fake::put_value(kMdac, "FullInstallVer", "2.81.1117.0");
+    for (const rows::Prerequisite& row : kPrerequisites) put(row, row.present);
 }
 
 void installation(const std::string& directory, const char* version) {
@@ -93,7 +102,7 @@ TEST_F(Checks, IisProbeReadsW3svcAloneWhenItOpens) {
         SCOPED_TRACE(row.what);
         fake::reset();
         row.arrange();
-        EXPECT_EQ(vtl::iis_probe(window(3)), row.expected);
+        EXPECT_EQ(vtl::prerequisite_probe(window(3), vtl::kIis), row.expected);
         expect_box(row.expected == 1 ? nullptr : kIisMessage, window(3));
         EXPECT_EQ(fake::calls("RegOpenKeyExA"), row.wmsvc_opened ? 2 : 1);
         EXPECT_EQ(fake::open_keys(), 0);
@@ -102,7 +111,7 @@ TEST_F(Checks, IisProbeReadsW3svcAloneWhenItOpens) {
 
 TEST_F(Checks, IisProbeClosesItsKeyBeforeTheMessage) {
     fake::add_key(kW3svc);
-    EXPECT_EQ(vtl::iis_probe(nullptr), 0);
+    EXPECT_EQ(vtl::prerequisite_probe(nullptr, vtl::kIis), 0);
     const auto log = fake::call_log();
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[2], "RegCloseKey(" + kW3svc + ")");
@@ -120,7 +129,7 @@ TEST_F(Checks, DotnetProbeWantsTheExactText) {
         fake::reset();
         fake::add_key(kDotnet);
         if (row.stored != nullptr) fake::put_value(kDotnet, "50727", row.stored);
-        EXPECT_EQ(vtl::dotnet_probe(window(4)), row.expected);
+        EXPECT_EQ(vtl::prerequisite_probe(window(4), vtl::kDotNet), row.expected);
         expect_box(row.expected == 1 ? nullptr : kDotnetMessage, window(4));
     }
 }
@@ -136,41 +145,41 @@ TEST_F(Checks, MdacProbeComparesCharacters) {
         SCOPED_TRACE(row.stored);
         fake::reset();
         fake::put_value(kMdac, "FullInstallVer", row.stored);
-        EXPECT_EQ(vtl::mdac_probe(nullptr), row.expected);
+        EXPECT_EQ(vtl::prerequisite_probe(nullptr, vtl::kMdac), row.expected);
         expect_box(row.expected == 1 ? nullptr : kMdacMessage, nullptr);
     }
 }
 
 TEST_F(Checks, EveryProbeFailsWhenFullAccessIsRefused) {
     prerequisites();
-    for (const std::string& key : {kW3svc, kDotnet, kMdac}) fake::set_read_only(key);
-    EXPECT_EQ(vtl::iis_probe(nullptr), 0);
-    EXPECT_EQ(vtl::dotnet_probe(nullptr), 0);
-    EXPECT_EQ(vtl::mdac_probe(nullptr), 0);
-    EXPECT_EQ(fake::boxes().size(), 3u);
+    for (const rows::Prerequisite& row : kPrerequisites) {
+        fake::set_read_only(row.key);
+        if (row.fallback != nullptr) fake::set_read_only(row.fallback);
+    }
+    for (int index = 0; index < vtl::kPrerequisiteCount; ++index) EXPECT_EQ(vtl::prerequisite_probe(nullptr, index), 0);
+    EXPECT_EQ(fake::boxes().size(), static_cast<size_t>(vtl::kPrerequisiteCount));
+    EXPECT_EQ(vtl::prerequisite_probe(nullptr, vtl::kPrerequisiteCount), 0);
+    EXPECT_EQ(vtl::prerequisite_probe(nullptr, -1), 0);
 }
 
+// Each row of the table: absent, or there but below its minimum, it stops
+// the check with its own box, before the installed test and the gate.
 TEST_F(Checks, CheckEnvironmentStopsAtTheFirstMissingPrerequisite) {
-    struct Row {
-        const char* what;
-        void (*remove)();
-        const char* message;
-    } rows[] = {
-        {"no IIS", [] { fake::put_value(kW3svc, "MajorVersion", dword(4), 4); }, kIisMessage},
-        {"no .NET", [] { fake::put_value(kDotnet, "50727", "50727"); }, kDotnetMessage},
-        {"no MDAC", [] { fake::put_value(kMdac, "FullInstallVer", "2.5"); }, kMdacMessage},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        fake::reset();
-        prerequisites();
-        row.remove();
-        // A newer installation is there too: neither the installed test nor
-        // the gate may run once a probe has failed.
-        installation("C:\\App", "9.9");
-        EXPECT_EQ(vtl::check_environment(window(9), 1, 2, 3, 4), 0);
-        expect_box(row.message, window(9));
-        EXPECT_TRUE(fake::existence_tests().empty());
+    for (const rows::Prerequisite& row : kPrerequisites) {
+        for (const bool absent : {true, false}) {
+            SCOPED_TRACE(std::string(row.id) + (absent ? " absent" : " below"));
+            fake::reset();
+            for (const rows::Prerequisite& other : kPrerequisites) {
+                if (&other != &row) put(other, other.present);
+            }
+            if (!absent) put(row, row.below);
+            // A newer installation is there too: neither the installed test nor
+            // the gate may run once a probe has failed.
+            installation("C:\\App", "9.9");
+            EXPECT_EQ(vtl::check_environment(window(9), 1, 2, 3, 4), 0);
+            expect_box(row.box, window(9));
+            EXPECT_TRUE(fake::existence_tests().empty());
+        }
     }
 }
 
