@@ -34,6 +34,18 @@ else()
     target_link_libraries(VTLSetup PRIVATE ${DLL_IMPORTS} gcc)
 endif()
 
+# The kits' mapping of the DLL's refusal texts, made from the prerequisites'
+# table beside each include (both are files of the kit, not of the repo).
+foreach(kit nsis/VTLSetupReasons.nsh inno/VTLSetupReasons.iss)
+    get_filename_component(kind ${kit} DIRECTORY)
+    list(APPEND KIT_REASONS ${PROJECT_SOURCE_DIR}/${kit})
+    add_custom_command(OUTPUT ${PROJECT_SOURCE_DIR}/${kit}
+        COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/prerequisites.sh ${kind} ${PROJECT_SOURCE_DIR}/${kit}
+        DEPENDS ${PROJECT_SOURCE_DIR}/checks/prerequisites.h ${PROJECT_SOURCE_DIR}/scripts/prerequisites.sh
+        VERBATIM)
+endforeach()
+add_custom_target(kit_reasons ALL DEPENDS ${KIT_REASONS})
+
 # VTLSilent.dll, the companion the installer kits load around each call in a
 # silent run: it answers the DLL's boxes and logs them. Built like the DLL,
 # without a C runtime, importing kernel32 and user32 alone.

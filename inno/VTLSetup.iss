@@ -944,19 +944,23 @@ begin
     VTLSetup_Recover;
 end;
 
+{ The exact texts of the DLL's refusals: a file of the kit beside this one. }
+#include "VTLSetupReasons.iss"
+
 <event('InitializeWizard')>
 procedure VTLSetup_CheckMachine;
 var
-  Path, Version: String;
+  Path, Version, Reason: String;
 begin
   { A refusal is told in a box owned by the wizard; Abort here ends Setup
     with exit code 1. Silently the box was answered and logged, and its
-    text tells which refusal it was: the text for every missing
-    prerequisite ends "Please install first!". }
+    exact text tells which refusal it was (VTLSetup_Reason); a box the kit
+    does not know is logged and ends Setup as an interactive refusal does. }
   if VTLCheckEnvironment(WizardForm.Handle) <> 1 then
   begin
+    Reason := VTLSetup_Reason(VTLShown);
     { The one refusal the DLL shows no box for. }
-    if (Pos('Please install first!', VTLShown) = 0) and
+    if (Reason <> 'prerequisite') and
       RegQueryStringValue(HKLM32, VTLSetup_ProductKey, 'VTL_Install_Path', Path) and
       not RegQueryStringValue(HKLM32, VTLSetup_ProductKey, 'VTL_Version', Version) and
       (VTLIsInstalled = 1) then
@@ -966,9 +970,9 @@ begin
         SuppressibleMsgBox('The installation in ' + Path + ' has no readable VTL_Version: refused.',
           mbCriticalError, MB_OK, IDOK);
     end;
-    if not WizardSilent then
+    if not WizardSilent or (Reason = 'unknown') then
       Abort
-    else if Pos('Please install first!', VTLShown) > 0 then
+    else if Reason = 'prerequisite' then
       VTLSetup_MissingPrerequisite := VTLShown
     else
       VTLSetup_NewerInstalled := True;

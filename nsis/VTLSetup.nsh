@@ -109,6 +109,10 @@
   !error "VTLSetup.nsh needs NSIS 3.05 or later: older System plug-ins cannot call a DLL by a quoted path"
 !endif
 
+; The exact texts of the DLL's refusals and the exit code of each: a file
+; of the kit that sits beside this one.
+!include "${__FILEDIR__}\VTLSetupReasons.nsh"
+
 ; _VTLSetup_Folder PATH "": defines _VTLSetup_Folder as PATH's folder with
 ; its backslash ("" for a bare name), at compile time.
 !macro _VTLSetup_Folder _rest _done
@@ -744,7 +748,7 @@ ReserveFile "${VTLSILENT_SOURCE}"
 ; with exit code 7 (silent: a prerequisite is missing), 3 (silent: a newer
 ; version is installed, or one whose version cannot be read, which is
 ; logged), 4 (another run of the kit is going on) or 2 (interactive, after
-; the box).
+; the box; silent, after a box this kit does not know, which is logged).
 !define VTLCheckMachine "!insertmacro VTLCheckMachine"
 !macro VTLCheckMachine
   !insertmacro _VTLSetup_Vars
@@ -781,12 +785,9 @@ ReserveFile "${VTLSILENT_SOURCE}"
     ${_VTLSetup_M}_reason:
     SetErrorLevel 2
     IfSilent 0 ${_VTLSetup_M}_quit
-      ; Which refusal, from the box the DLL showed: the text for every
-      ; missing prerequisite ends "Please install first!".
-      StrCpy $0 $VTLShown "" -22
-      SetErrorLevel 3
-      StrCmp $0 'Please install first!"' 0 ${_VTLSetup_M}_quit
-        SetErrorLevel 7
+      ; Which refusal, from the exact text of the box the DLL showed
+      ; (VTLSetupReasons.nsh, made from the DLL's own table).
+      !insertmacro _VTLSetup_Reason
       Goto ${_VTLSetup_M}_quit
     ${_VTLSetup_M}_busy:
     !insertmacro _VTLSetup_PopAll

@@ -24,7 +24,7 @@ name=VTLSetup-$version
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2>/dev/null || true)}
 [ -n "$epoch" ] || fail "not a git checkout: set SOURCE_DATE_EPOCH"
 
-for f in nsis/VTLSetup.nsh inno/VTLSetup.iss msi/VTLSetup.wxs msi/wixl-fixups.sh include/VTLSetup.h include/VTLSilent.h \
+for f in nsis/VTLSetup.nsh nsis/VTLSetupReasons.nsh inno/VTLSetup.iss inno/VTLSetupReasons.iss msi/VTLSetup.wxs msi/wixl-fixups.sh include/VTLSetup.h include/VTLSilent.h \
     dist/README.md tools/vtl-try; do
     [ -f "$src/$f" ] || fail "missing $f"
 done
@@ -46,8 +46,8 @@ echo "$built" | while read -r from to; do
     cp "$build/$from" "$root/$to"
 done
 cp "$src/include/VTLSetup.h" "$src/include/VTLSilent.h" "$root/include/"
-cp "$src/nsis/VTLSetup.nsh" "$root/nsis/"
-cp "$src/inno/VTLSetup.iss" "$root/inno/"
+cp "$src/nsis/VTLSetup.nsh" "$src/nsis/VTLSetupReasons.nsh" "$root/nsis/"
+cp "$src/inno/VTLSetup.iss" "$src/inno/VTLSetupReasons.iss" "$root/inno/"
 cp "$src/msi/VTLSetup.wxs" "$src/msi/wixl-fixups.sh" "$root/msi/"
 cp "$src/dist/README.md" "$root/"
 # vtl-try and its shell functions, beside the helpers it drives.

@@ -6,6 +6,6 @@ release_layout() {
     mkdir -p "$1/release/bin" "$1/release/nsis" "$1/release/msi" "$1/release/tools"
     cp "$2/VTLSetup.dll" "$2/VTLSilent.dll" "$1/release/bin/"
     cp "$2/VTLDBConfig.exe" "$1/release/tools/"
-    cp "$top/nsis/VTLSetup.nsh" "$1/release/nsis/"
+    cp "$top/nsis/VTLSetup.nsh" "$top/nsis/VTLSetupReasons.nsh" "$1/release/nsis/"
     cp -R "$top/examples" "$1/release/"
 }

@@ -36,7 +36,7 @@ cleanup() {
 rm -rf "$work"
 mkdir -p "$work/kit/bin" "$work/kit/nsis" "$work/src" "$work/old/bin" "$work/old/nsis" "$work/bare"
 cp "$bin/VTLSetup.dll" "$bin/VTLSilent.dll" "$work/kit/bin/"
-cp "$top/nsis/VTLSetup.nsh" "$work/kit/nsis/"
+cp "$top/nsis/VTLSetup.nsh" "$top/nsis/VTLSetupReasons.nsh" "$work/kit/nsis/"
 cp "$bin/VTLDBConfig.exe" "$top/examples/site/Web.config" "$here/quickstart.nsi" "$work/src/"
 # build NAME ACCOUNT DATA [MAKENSIS-ARGS]: Setup-NAME.exe from the quick
 # start, the kit's include found as the guide's !addincludedir finds it.
@@ -50,7 +50,7 @@ build data-is-dir Users '$INSTDIR'
 build data-holds-program Users '$PROGRAMFILES\Tavrosen'
 # The earlier kit: an include whose ..\bin holds nothing, the DLL named by
 # VTLSETUP_SOURCE in a folder of its own, the companion beside it.
-cp "$top/nsis/VTLSetup.nsh" "$work/old/nsis/"
+cp "$top/nsis/VTLSetup.nsh" "$top/nsis/VTLSetupReasons.nsh" "$work/old/nsis/"
 cp "$bin/VTLSetup.dll" "$bin/VTLSilent.dll" "$work/bare/"
 rm -rf "$work/old/bin"
 build earlier-kit Users '$INSTDIR\App_Data' "-DVTLSETUP_SOURCE=$work/bare/VTLSetup.dll" "$work/old/nsis"

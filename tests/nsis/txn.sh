@@ -36,7 +36,7 @@ rm -rf "$work"
 mkdir -p "$work/kit/bin" "$work/kit/nsis" "$work/src"
 work=$(cd "$work" && pwd)
 cp "$bin/VTLSetup.dll" "$bin/VTLSilent.dll" "$work/kit/bin/"
-cp "$top/nsis/VTLSetup.nsh" "$work/kit/nsis/"
+cp "$top/nsis/VTLSetup.nsh" "$top/nsis/VTLSetupReasons.nsh" "$work/kit/nsis/"
 cp "$bin/VTLDBConfig.exe" "$top/examples/site/Web.config" "$here/quickstart.nsi" "$work/src/"
 # The release before: the same quick start, version 3.3.0.
 sed 's/"3\.3\.4"/"3.3.0"/' "$here/quickstart.nsi" >"$work/src/old.nsi"

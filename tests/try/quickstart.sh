@@ -14,7 +14,7 @@ rm -rf "$work"
 . "$top/tests/release_layout.sh"
 release_layout "$work" "$bin"
 mkdir -p "$work/release/inno"
-cp "$top/inno/VTLSetup.iss" "$work/release/inno/"
+cp "$top/inno/VTLSetup.iss" "$top/inno/VTLSetupReasons.iss" "$work/release/inno/"
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 kit=$(winpath "$work/release")
 src=$work/src

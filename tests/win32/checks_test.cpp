@@ -4,19 +4,20 @@
 #include <string>
 
 #include "tests/win32/harness.h"
+#include "tests/prerequisite_rows.h"
 
 namespace {
 
-constexpr char kW3svc[] = "SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters";
-constexpr char kWmsvc[] = "SYSTEM\\CurrentControlSet\\Services\\WMSVC\\Parameters";
-constexpr char kDotnet[] = "Software\\Microsoft\\.NETFramework\\policy\\v2.0";
-constexpr char kMdac[] = "Software\\Microsoft\\DataAccess";
+using rows::kPrerequisites;
+const char* const kW3svc = kPrerequisites[vtl::kIis].key;
+const char* const kWmsvc = kPrerequisites[vtl::kIis].fallback;
+const char* const kDotnet = kPrerequisites[vtl::kDotNet].key;
+const char* const kMdac = kPrerequisites[vtl::kMdac].key;
 
-constexpr char kIisMessage[] = "IIS 5 or later cannot be found. Please install first!";
-constexpr char kDotnetMessage[] = "Microsoft.NET Framework 2.0 cannot be found. Please install first!";
-constexpr char kMdacMessage[] = "MDAC 2.6 or later cannot be found. Please install first!";
-constexpr char kNewerMessage[] =
-    "Newly version of Tavrosen Vantelio has already been installed. The installation will be canceled.";
+const char* const kIisMessage = kPrerequisites[vtl::kIis].box;
+const char* const kDotnetMessage = kPrerequisites[vtl::kDotNet].box;
+const char* const kMdacMessage = kPrerequisites[vtl::kMdac].box;
+const char* const kNewerMessage = rows::kNewerInstalledBox;
 
 std::string make_dir(const std::string& path) {
     CreateDirectoryA(path.c_str(), nullptr);
@@ -95,6 +96,26 @@ TEST_F(Checks, EachMissingPrerequisiteShowsItsOneMessage) {
             EXPECT_EQ(check(owner), 0);
             expect_one_box(row.message, owner);
             if (key_exists(kW3svc)) set_key_read_only(kW3svc, false);
+            delete_prerequisites();
+        }
+    }
+}
+
+// Every row of the table, absent or below its minimum, with the real DLL.
+TEST_F(Checks, EveryPrerequisiteOfTheTableRefusesWithItsBox) {
+    for (const rows::Prerequisite& row : kPrerequisites) {
+        for (const bool absent : {true, false}) {
+            SCOPED_TRACE(std::string(row.id) + (absent ? " absent" : " below"));
+            put_prerequisites();
+            if (absent) {
+                delete_tree(row.key);
+            } else if (row.comparison == vtl::kNumberAtLeast) {
+                put_dword(row.key, row.value, rows::number(row.below));
+            } else {
+                put_text(row.key, row.value, row.below);
+            }
+            EXPECT_EQ(check(test_window()), 0);
+            expect_one_box(row.box, test_window());
             delete_prerequisites();
         }
     }

@@ -1,5 +1,7 @@
 #include "tests/win32/harness.h"
 
+#include "tests/prerequisite_rows.h"
+
 #include <sddl.h>
 #include <shellapi.h>
 
@@ -348,16 +350,28 @@ HWND test_window() {
 }
 
 void put_prerequisites() {
-    put_dword("SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters", "MajorVersion", 6);
-    put_text("Software\\Microsoft\\.NETFramework\\policy\\v2.0", "50727", "50727-50727");
-    put_text("Software\\Microsoft\\DataAccess", "FullInstallVer", "2.81.1117.0");
+    for (const rows::Prerequisite& row : rows::kPrerequisites) {
+        if (row.comparison == vtl::kNumberAtLeast) {
+            put_dword(row.key, row.value, rows::number(row.present));
+        } else {
+            put_text(row.key, row.value, row.present);
+        }
+    }
+}
+
+// The keys below each service's own key go too: W3SVC with its Parameters.
+std::string tree_of(const char* key) {
+    const std::string path = key;
+    const std::string services = "SYSTEM\\CurrentControlSet\\Services\\";
+    if (path.compare(0, services.size(), services) != 0) return path;
+    return path.substr(0, path.find('\\', services.size()));
 }
 
 void delete_prerequisites() {
-    delete_tree("SYSTEM\\CurrentControlSet\\Services\\W3SVC");
-    delete_tree("SYSTEM\\CurrentControlSet\\Services\\WMSVC");
-    delete_tree("Software\\Microsoft\\.NETFramework");
-    delete_tree("Software\\Microsoft\\DataAccess");
+    for (const rows::Prerequisite& row : rows::kPrerequisites) {
+        delete_tree(tree_of(row.key).c_str());
+        if (row.fallback != nullptr) delete_tree(tree_of(row.fallback).c_str());
+    }
 }
 
 void make_file(const std::string& path) {
