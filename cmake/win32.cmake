@@ -34,10 +34,12 @@ else()
     target_link_libraries(VTLSetup PRIVATE ${DLL_IMPORTS} gcc)
 endif()
 
-# The kits' mapping of the DLL's refusal texts, made from the prerequisites'
-# table beside each include (both are files of the kit, not of the repo).
-foreach(kit nsis/VTLSetupReasons.nsh inno/VTLSetupReasons.iss)
+# The kits' mapping of the DLL's refusal texts and the shell's machine with
+# every prerequisite, made from the prerequisites' table beside the files
+# that read them (files of the kit, not of the repo).
+foreach(kit nsis/VTLSetupReasons.nsh inno/VTLSetupReasons.iss tools/vtl-try.d/table.sh)
     get_filename_component(kind ${kit} DIRECTORY)
+    string(REGEX REPLACE "^tools/.*" shell kind ${kind})
     list(APPEND KIT_REASONS ${PROJECT_SOURCE_DIR}/${kit})
     add_custom_command(OUTPUT ${PROJECT_SOURCE_DIR}/${kit}
         COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/prerequisites.sh ${kind} ${PROJECT_SOURCE_DIR}/${kit}

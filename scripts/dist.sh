@@ -25,7 +25,7 @@ epoch=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2>/dev/null || tr
 [ -n "$epoch" ] || fail "not a git checkout: set SOURCE_DATE_EPOCH"
 
 for f in nsis/VTLSetup.nsh nsis/VTLSetupReasons.nsh inno/VTLSetup.iss inno/VTLSetupReasons.iss msi/VTLSetup.wxs msi/wixl-fixups.sh include/VTLSetup.h include/VTLSilent.h \
-    dist/README.md tools/vtl-try; do
+    dist/README.md tools/vtl-try tools/vtl-try.d/table.sh; do
     [ -f "$src/$f" ] || fail "missing $f"
 done
 built=$(grep -v '^#' "$src/dist/built-files")

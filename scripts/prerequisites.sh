@@ -7,6 +7,8 @@
 #        prerequisites.sh newer         the newer-version box|its exit code
 #        prerequisites.sh nsis FILE     writes the NSIS include's mapping
 #        prerequisites.sh inno FILE     writes the Inno Setup include's mapping
+#        prerequisites.sh shell FILE    writes the shell's machine with every
+#                                       prerequisite (vtl-try, the shell tests)
 set -eu
 table=$(cd "$(dirname "$0")/.." && pwd)/checks/prerequisites.h
 
@@ -38,7 +40,7 @@ newer() {
 
 header() {
     echo "$1 Generated from checks/prerequisites.h by scripts/prerequisites.sh: do not edit."
-    echo "$1 Which refusal CheckEnvironment's box was, by its exact text."
+    echo "$1 $2"
 }
 
 # _VTLSetup_Reason: $0 becomes the reason of the refusal whose box is the
@@ -47,7 +49,7 @@ header() {
 # know is logged and gives "unknown", exit code 2, as an interactive refusal.
 nsis() {
     {
-        header ';'
+        header ';' "Which refusal CheckEnvironment's box was, by its exact text."
         echo '!macro _VTLSetup_Reason'
         echo '  !define _VTLSetup_R _VTLSetup_R${__COUNTER__}'
         newer_line=$(newer)
@@ -60,7 +62,7 @@ nsis() {
                 # NSIS writes a dollar sign twice.
                 nsis_text=$(printf '%s' "$quoted" | sed 's/\$/$$/g')
                 echo "  StrCpy \$0 \$VTLShown \"\" -${#quoted}"
-                echo "  StrCmp \$0 \`$nsis_text\` 0 +4"
+                printf '  StrCmp $0 `%s` 0 +4\n' "$nsis_text"
                 echo "    StrCpy \$0 $reason"
                 echo "    SetErrorLevel $code"
                 echo '    Goto ${_VTLSetup_R}_done'
@@ -79,7 +81,7 @@ nsis() {
 # gives "unknown".
 inno() {
     {
-        header '//'
+        header '//' "Which refusal CheckEnvironment's box was, by its exact text."
         echo '[Code]'
         echo 'function VTLSetup_Reason(const Shown: String): String;'
         echo 'var'
@@ -93,7 +95,7 @@ inno() {
             while IFS='|' read -r box reason; do
                 quoted=": \"$box\""
                 echo "  Tail := Copy(Shown, Length(Shown) - ${#quoted} + 1, ${#quoted});"
-                echo "  if (Length(Shown) >= ${#quoted}) and (Tail = '$(echo "$quoted" | sed "s/'/''/g")') then"
+                printf "  if (Length(Shown) >= %s) and (Tail = '%s') then\n" "${#quoted}" "$(printf '%s' "$quoted" | sed "s/'/''/g")"
                 echo "  begin"
                 echo "    Result := '$reason';"
                 echo '    Exit;'
@@ -105,10 +107,26 @@ inno() {
     } >"$1"
 }
 
+# table_prerequisites: the values of a machine with every prerequisite,
+# written with the caller's reg_set KEY NAME DATA [TYPE] in the 32-bit view.
+shell() {
+    {
+        header '#' 'A machine with every prerequisite.'
+        echo 'table_prerequisites() {'
+        rows | while IFS='|' read -r id key fallback value compare minimum present below rest; do
+            type=
+            [ "$compare" = kNumberAtLeast ] && type=' REG_DWORD'
+            printf "    reg_set 'HKLM\\\\%s' '%s' '%s'%s\\n" "$key" "$value" "$present" "$type"
+        done
+        echo '}'
+    } >"$1"
+}
+
 case ${1:-} in
 rows) rows ;;
 newer) newer ;;
 nsis) nsis "$2" ;;
 inno) inno "$2" ;;
-*) echo "usage: prerequisites.sh rows | newer | nsis FILE | inno FILE" >&2; exit 2 ;;
+shell) shell "$2" ;;
+*) echo "usage: prerequisites.sh rows | newer | nsis FILE | inno FILE | shell FILE" >&2; exit 2 ;;
 esac

@@ -129,12 +129,12 @@ reg_drop() {  # KEY
     wine_run reg delete "$1" /f /reg:32 >/dev/null 2>&1 || true
 }
 
-# IIS 6, .NET Framework 2.0 and MDAC 2.8, as CheckEnvironment wants them.
+# Every prerequisite as CheckEnvironment wants it: the machine state vtl-try
+# sets up too, from the DLL's own table.
+. "$top/tools/vtl-try.d/table.sh"
 prerequisites() {
     keep_machine
-    reg_set 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC\Parameters' MajorVersion 6 REG_DWORD
-    reg_set 'HKLM\Software\Microsoft\.NETFramework\policy\v2.0' 50727 50727-50727
-    reg_set 'HKLM\Software\Microsoft\DataAccess' FullInstallVer 2.81.1117.0
+    table_prerequisites
 }
 # The prerequisites and the product record gone (until the script ends).
 drop_machine() {

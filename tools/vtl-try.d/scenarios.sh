@@ -33,11 +33,8 @@ newer_dir='C:\Vantelio 9'
 older_dir='C:\Vantelio 3'
 
 # The machine states.
-prerequisites() {
-    reg_set 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC\Parameters' MajorVersion 6 REG_DWORD
-    reg_set 'HKLM\Software\Microsoft\.NETFramework\policy\v2.0' 50727 50727-50727
-    reg_set 'HKLM\Software\Microsoft\DataAccess' FullInstallVer 2.81.1117.0
-}
+# Every prerequisite: the values of the DLL's own table (table.sh).
+prerequisites() { table_prerequisites; }
 machine_complete() { prerequisites; }
 machine_no_iis() { prerequisites; reg_drop 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'; }
 machine_no_dotnet() { prerequisites; reg_drop 'HKLM\Software\Microsoft\.NETFramework'; }
