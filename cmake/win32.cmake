@@ -310,7 +310,7 @@ target_include_directories(win32_tests PRIVATE ${PROJECT_SOURCE_DIR})
 # Its own main (tests/win32/harness.cpp): the scratch HKLM, --one-run, the job.
 target_link_libraries(win32_tests PRIVATE boxhook machine_keys gtest ole32 shell32)
 target_link_options(win32_tests PRIVATE -static)
-add_dependencies(win32_tests VTLSetup VTLSilent VTLDBConfig)
+add_dependencies(win32_tests VTLSetup VTLSilent VTLSetupCA VTLDBConfig)
 vtl_manifest(win32_tests)
 vtl_wine_test(NAME win32 COMMAND win32_tests --gtest_color=no --gtest_filter=-CodePage932.*:CodePage65001.*:Soak.*)
 # A short soak; make soak runs the long one (VTL_SOAK_CALLS calls per export).
