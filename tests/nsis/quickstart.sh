@@ -141,10 +141,12 @@ TABLE
 cat "$work/times.txt"
 
 status=0
-# quickstart.nsi is the guide's quick start: the guide's lines with its
+# quickstart.nsi is the guide's quick start (the first NSIS block under
+# "## Quick start"): the guide's lines with its
 # comments, its !addincludedir and blank lines taken away, and the three
 # values a test changes named by their defines.
-sed -n '/^NSIS (`tests\/nsis\/quickstart.nsi`/,/^```$/p' "$top/dist/README.md" | sed '1,/^```nsis$/d; /^```$/d' |
+awk '/^## Quick start/ { on = 1; next } on && /^## / { exit }
+    on && $0 == "```nsis" { block = 1; next } block && /^```/ { exit } block { print }' "$top/dist/README.md" |
     grep -v '^!addincludedir' | sed 's/ *;.*$//; s/"VantelioSetup.exe"/"${OUT}"/; s/"IIS_IUSRS"/"${ACCOUNT}"/' |
     sed 's/"\$INSTDIR\\App_Data"/"${DATA}"/g' | grep -v '^ *$' >"$work/guide.nsi"
 grep -v '^;' "$here/quickstart.nsi" | sed 's/ *$//' | grep -v '^ *$' >"$work/test.nsi"
