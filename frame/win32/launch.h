@@ -16,23 +16,25 @@ static_assert(kInfinite == INFINITE && kWaitFailed == WAIT_FAILED, "wait");
 
 inline HANDLE as_handle(Process process) { return reinterpret_cast<HANDLE>(process); }
 
-// ShellExecuteExA through the bound call, with the launch's mask and the
-// given flags; fills the launch's inst_app and process.
-inline bool execute_launch(const ShellBinding& shell, ShellLaunch* launch, unsigned long more_mask) {
-    // Every field the library does not name stays zero.
-    SHELLEXECUTEINFOA info;
-    ZeroMemory(&info, sizeof info);
-    info.cbSize = sizeof info;
-    info.fMask = launch->mask | more_mask;
-    info.hwnd = reinterpret_cast<HWND>(launch->owner);
-    info.lpVerb = launch->verb;
-    info.lpFile = launch->file;
-    info.lpParameters = launch->parameters;
-    info.lpDirectory = launch->directory;
-    info.nShow = launch->show;
-    const BOOL ok = reinterpret_cast<decltype(&ShellExecuteExA)>(shell.execute)(&info);
-    launch->inst_app = reinterpret_cast<INT_PTR>(info.hInstApp);
-    launch->process = reinterpret_cast<Process>(info.hProcess);
+// The launch's fields in ShellExecuteExA's structure, every other one zero.
+inline void launch_info(const ShellLaunch& launch, SHELLEXECUTEINFOA* info) {
+    ZeroMemory(info, sizeof *info);
+    info->cbSize = sizeof *info;
+    info->fMask = launch.mask;
+    info->hwnd = reinterpret_cast<HWND>(launch.owner);
+    info->lpVerb = launch.verb;
+    info->lpFile = launch.file;
+    info->lpParameters = launch.parameters;
+    info->lpDirectory = launch.directory;
+    info->nShow = launch.show;
+}
+
+// ShellExecuteExA through the bound call; fills the launch's inst_app and
+// process.
+inline bool execute_launch(const ShellBinding& shell, SHELLEXECUTEINFOA* info, ShellLaunch* launch) {
+    const BOOL ok = reinterpret_cast<decltype(&ShellExecuteExA)>(shell.execute)(info);
+    launch->inst_app = reinterpret_cast<INT_PTR>(info->hInstApp);
+    launch->process = reinterpret_cast<Process>(info->hProcess);
     return ok != FALSE;
 }
 

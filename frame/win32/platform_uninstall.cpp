@@ -8,7 +8,11 @@
 
 namespace vtl {
 
-bool shell_execute(const ShellBinding& shell, ShellLaunch* launch) { return execute_launch(shell, launch, 0); }
+bool shell_execute(const ShellBinding& shell, ShellLaunch* launch) {
+    SHELLEXECUTEINFOA info;
+    launch_info(*launch, &info);
+    return execute_launch(shell, &info, launch);
+}
 
 unsigned long wait_for_process(Process process, unsigned long timeout) {
     return WaitForSingleObject(as_handle(process), timeout);

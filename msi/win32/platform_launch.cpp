@@ -10,13 +10,17 @@
 namespace vtl {
 
 bool shell_execute(const ShellBinding& shell, ShellLaunch* launch) {
-    configurator_starts(launch->file, launch->parameters);
+    SHELLEXECUTEINFOA info;
+    launch_info(*launch, &info);
     // Not even the shell's box about a failed launch: the failure comes back
     // as the last error, for the library's own message.
-    return execute_launch(shell, launch, SEE_MASK_FLAG_NO_UI);
+    info.fMask |= SEE_MASK_FLAG_NO_UI;
+    configurator_starts(launch->file, launch->parameters);
+    return execute_launch(shell, &info, launch);
 }
 
-// A failed wait is told by the library's own message.
+// Logs how the configurator ended; a failed wait is told by the library's
+// own message.
 unsigned long wait_for_process(Process process, unsigned long timeout) {
     const DWORD waited = WaitForSingleObject(as_handle(process), timeout);
     if (waited != WAIT_FAILED) configurator_ended(as_handle(process));
