@@ -213,7 +213,7 @@ endif()
 # and the directory conversion under code pages 932 and 65001.
 set(CA_TEST_SOURCES ${CA_BINDING_SOURCES})
 list(FILTER CA_TEST_SOURCES EXCLUDE REGEX "/(dllmain|nocrt)\\.cpp$")
-add_executable(msi_actions_test tests/msi/actions_test.cpp tests/msi/fake_msi.cpp tests/win32/handle_count.cpp ${LOGIC_SOURCES} ${CA_TEST_SOURCES} ${ACTION_SOURCES})
+add_executable(msi_actions_test tests/msi/actions_test.cpp tests/msi/fake_msi.cpp tests/win32/handle_count.cpp tests/win32/import_slot.cpp ${LOGIC_SOURCES} ${CA_TEST_SOURCES} ${ACTION_SOURCES})
 target_include_directories(msi_actions_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(msi_actions_test PRIVATE -municode)
 target_link_options(msi_actions_test PRIVATE -static -municode)

@@ -27,6 +27,7 @@
 #include "msi/win32/session.h"
 #include "tests/msi/fake_msi.h"
 #include "tests/win32/handle_count.h"
+#include "tests/win32/import_slot.h"
 
 extern "C" {
 UINT __stdcall VTLCheckEnvironment(MSIHANDLE);
@@ -507,27 +508,7 @@ int WINAPI windows_wide_to_multi_byte(UINT code_page, DWORD flags, LPCWCH wide, 
 // Points this program's import of dll!function at replacement; *previous
 // gets what it pointed at.
 bool patch_own_import(const char* dll, const char* function, void* replacement, void** previous) {
-    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
-        if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), dll) != 0) continue;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            const auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) != 0) continue;
-            DWORD old = 0;
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
-            *previous = reinterpret_cast<void*>(slots->u1.Function);
-            slots->u1.Function = reinterpret_cast<UINT_PTR>(replacement);
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
-            return true;
-        }
-    }
-    return false;
+    return swap_import_slot(GetModuleHandleW(nullptr), dll, function, replacement, previous);
 }
 
 // Code page 65001: what Windows 10's "Use Unicode UTF-8 for worldwide

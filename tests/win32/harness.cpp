@@ -1,4 +1,5 @@
 #include "tests/win32/harness.h"
+#include "tests/win32/import_slot.h"
 
 #include <sddl.h>
 #include <shellapi.h>
@@ -19,38 +20,12 @@ void* vtl_export(const char* name) {
 
 namespace {
 
-// The slot in VTLSetup.dll's import address table that holds dll!function.
-void** import_slot(const char* dll, const char* function) {
-    auto* base = reinterpret_cast<BYTE*>(vtl_module());
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(
-        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
-        if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), dll) != 0) continue;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL32(names->u1.Ordinal)) continue;
-            const auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) == 0) {
-                return reinterpret_cast<void**>(&slots->u1.Function);
-            }
-        }
-    }
-    return nullptr;
-}
-
 void* swap_import(const char* dll, const char* function, void* replacement) {
-    void** slot = import_slot(dll, function);
-    if (slot == nullptr) {
+    void* previous = nullptr;
+    if (!swap_import_slot(vtl_module(), dll, function, replacement, &previous)) {
         ADD_FAILURE() << "VTLSetup.dll does not import " << dll << "!" << function;
         return nullptr;
     }
-    DWORD protection = 0;
-    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
-    void* previous = *slot;
-    *slot = replacement;
-    VirtualProtect(slot, sizeof *slot, protection, &protection);
     return previous;
 }
 
@@ -76,7 +51,7 @@ FARPROC WINAPI watched_get_proc_address(HMODULE module, LPCSTR name) {
 }  // namespace
 
 void* watch_call(const char* dll, const char* function, void* spy) {
-    if (import_slot(dll, function) != nullptr) return swap_import(dll, function, spy);
+    if (import_slot(vtl_module(), dll, function) != nullptr) return swap_import(dll, function, spy);
 
     // Looked up at run time: put the DLL's GetProcAddress behind ours, once.
     if (g_real_get_proc_address == nullptr) {
