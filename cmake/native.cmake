@@ -6,8 +6,8 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(${GTEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL)
 
-# With the portable half of the custom actions (actions/).
-file(GLOB ACTION_LOGIC_SOURCES CONFIGURE_DEPENDS actions/*.cpp)
+# With the portable half of the custom actions (msi/text/).
+file(GLOB ACTION_LOGIC_SOURCES CONFIGURE_DEPENDS msi/text/*.cpp)
 add_library(vtl_logic STATIC ${LOGIC_SOURCES} ${ACTION_LOGIC_SOURCES})
 target_include_directories(vtl_logic PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(vtl_logic PRIVATE -Wall -Wextra -Werror -fno-exceptions)

@@ -91,17 +91,17 @@ function(vtl_manifest)
         OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/tools/manifest/asinvoker.manifest)
 endfunction()
 
-# VTLSetupCA.dll: Windows Installer custom actions over the same logic and
-# the same Win32 binding, but the message service bound to the install
-# session instead of a box (frame/msi/), and no user32 at all. Built like
-# the DLL: no C runtime, no time stamp, stripped.
-file(GLOB ACTION_SOURCES CONFIGURE_DEPENDS actions/*.cpp frame/msi/*.cpp)
+# VTLSetupCA.dll (msi/): Windows Installer custom actions over the same
+# logic and the DLL's Win32 binding, less its exports, its box and its
+# launch of the configurator; msi/win32/ binds those instead, to the install
+# session. No user32 at all. Built like the DLL: no C runtime, no time
+# stamp, stripped.
+file(GLOB ACTION_SOURCES CONFIGURE_DEPENDS msi/actions/*.cpp msi/text/*.cpp msi/win32/*.cpp)
 set(CA_BINDING_SOURCES ${FRAME_WIN32_SOURCES})
-list(FILTER CA_BINDING_SOURCES EXCLUDE REGEX "/(exports_[a-z]+|platform_message)\\.cpp$")
-add_library(VTLSetupCA SHARED ${LOGIC_SOURCES} ${CA_BINDING_SOURCES} ${ACTION_SOURCES} frame/msi/VTLSetupCA.def)
+list(FILTER CA_BINDING_SOURCES EXCLUDE REGEX "/(exports_[a-z]+|platform_message|platform_uninstall)\\.cpp$")
+add_library(VTLSetupCA SHARED ${LOGIC_SOURCES} ${CA_BINDING_SOURCES} ${ACTION_SOURCES} msi/VTLSetupCA.def)
 set_target_properties(VTLSetupCA PROPERTIES PREFIX "" OUTPUT_NAME VTLSetupCA)
 target_include_directories(VTLSetupCA PRIVATE ${PROJECT_SOURCE_DIR})
-target_compile_definitions(VTLSetupCA PRIVATE VTL_SHELL_NO_UI)
 get_target_property(DLL_COMPILE_OPTIONS VTLSetup COMPILE_OPTIONS)
 target_compile_options(VTLSetupCA PRIVATE ${DLL_COMPILE_OPTIONS})
 target_link_options(VTLSetupCA PRIVATE ${DLL_LINK_OPTIONS})
@@ -229,7 +229,6 @@ set(CA_TEST_SOURCES ${CA_BINDING_SOURCES})
 list(FILTER CA_TEST_SOURCES EXCLUDE REGEX "/(dllmain|nocrt)\\.cpp$")
 add_executable(msi_actions_test tests/msi/actions_test.cpp tests/msi/fake_msi.cpp tests/win32/handle_count.cpp tests/win32/import_slot.cpp ${LOGIC_SOURCES} ${CA_TEST_SOURCES} ${ACTION_SOURCES})
 target_include_directories(msi_actions_test PRIVATE ${PROJECT_SOURCE_DIR})
-target_compile_definitions(msi_actions_test PRIVATE VTL_SHELL_NO_UI)
 target_compile_options(msi_actions_test PRIVATE -municode)
 target_link_options(msi_actions_test PRIVATE -static -municode)
 vtl_wine_test(NAME msi_actions COMMAND sh ${PROJECT_SOURCE_DIR}/tests/msi/actions.sh $<TARGET_FILE:msi_actions_test>
@@ -325,7 +324,7 @@ target_include_directories(win32_tests PRIVATE ${PROJECT_SOURCE_DIR})
 # Its own main (tests/win32/harness.cpp): the scratch HKLM, --one-run, the job.
 target_link_libraries(win32_tests PRIVATE boxhook machine_keys gtest ole32 shell32)
 target_link_options(win32_tests PRIVATE -static)
-add_dependencies(win32_tests VTLSetup VTLSilent VTLDBConfig)
+add_dependencies(win32_tests VTLSetup VTLSilent VTLSetupCA VTLDBConfig)
 vtl_manifest(win32_tests)
 vtl_wine_test(NAME win32 COMMAND win32_tests --gtest_color=no --gtest_filter=-CodePage932.*:CodePage65001.*:Soak.*)
 # A short soak; make soak runs the long one (VTL_SOAK_CALLS calls per export).

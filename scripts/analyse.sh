@@ -1,8 +1,8 @@
 #!/bin/sh
 # Static analysis of the library: the logic (frame/, record/, checks/,
-# uninstall/, access/, actions/) and its Win32 bindings (frame/win32/, and
-# frame/msi/ for the custom actions); and of the companion of silent runs
-# (silent/), Win32 code like the bindings. Any finding
+# uninstall/, access/, msi/text/) and its Win32 bindings (frame/win32/, and
+# msi/actions/ and msi/win32/ for the custom actions); and of the companion
+# of silent runs (silent/), Win32 code like the bindings. Any finding
 # fails the run; a finding is silenced only in the code, beside a comment
 # that says why it is a false positive.
 #   cppcheck   warning, portability and performance, knowing the Win32 API.
@@ -17,8 +17,8 @@ cross=${CROSS_CXX:-i686-w64-mingw32-g++-posix}
 tidy=${CLANG_TIDY:-clang-tidy}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-logic=$(ls frame/*.cpp record/*.cpp checks/*.cpp uninstall/*.cpp access/*.cpp actions/*.cpp)
-binding=$(ls frame/win32/*.cpp frame/msi/*.cpp silent/*.cpp)
+logic=$(ls frame/*.cpp record/*.cpp checks/*.cpp uninstall/*.cpp access/*.cpp msi/text/*.cpp)
+binding=$(ls frame/win32/*.cpp msi/actions/*.cpp msi/win32/*.cpp silent/*.cpp)
 
 status=0
 for platform in win32A native; do
@@ -36,7 +36,7 @@ cross_includes=$(echo | $cross -xc++ -E -v - 2>&1 | sed -n '/<\.\.\.> search sta
 run_tidy() {
     echo "clang-tidy ($1)"
     shift
-    printf '%s\n' $files | xargs -P "$jobs" -I{} "$tidy" --quiet --header-filter="^$root/(frame|record|checks|uninstall|access|actions|silent)/" \
+    printf '%s\n' $files | xargs -P "$jobs" -I{} "$tidy" --quiet --header-filter="^$root/(frame|record|checks|uninstall|access|msi|silent)/" \
         "$root/{}" -- -std=c++17 -fno-exceptions -I"$root" "$@" 2>/dev/null || status=1
 }
 files="$logic $binding"

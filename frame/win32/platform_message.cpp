@@ -1,5 +1,5 @@
 // The platform seam bound to Win32: the message service as a modal box.
-// VTLSetupCA.dll binds it to the install session instead (frame/msi/).
+// VTLSetupCA.dll binds it to the install session instead (msi/win32/session.cpp).
 #include <windows.h>
 
 #include "frame/platform.h"

@@ -23,8 +23,8 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include "frame/msi/configurator_step.h"
-#include "frame/msi/session.h"
+#include "msi/actions/configurator_step.h"
+#include "msi/win32/session.h"
 #include "tests/msi/fake_msi.h"
 #include "tests/win32/handle_count.h"
 #include "tests/win32/import_slot.h"

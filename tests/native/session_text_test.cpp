@@ -1,6 +1,6 @@
 #include <string>
 
-#include "actions/session_text.h"
+#include "msi/text/session_text.h"
 #include "frame/text.h"
 #include "tests/native/fixture.h"
 

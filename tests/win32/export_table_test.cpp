@@ -104,20 +104,13 @@ TEST(ExportTable, ImportsOnlyWhatLoadingCostsLittleAndCarriesNoResources) {
     EXPECT_EQ(directory(IMAGE_DIRECTORY_ENTRY_RESOURCE).VirtualAddress, 0u);
 }
 
-TEST(ExportTable, HeaderFlagsAndSize) {
+// Its size budget is with the other shipped DLLs' (size_budget_test.cpp).
+TEST(ExportTable, HeaderFlags) {
     // Relocatable, no-execute data, and no exception handler at all (so no
     // SafeSEH table is missing).
     EXPECT_EQ(nt_headers()->OptionalHeader.DllCharacteristics,
               IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE | IMAGE_DLLCHARACTERISTICS_NX_COMPAT |
                   IMAGE_DLLCHARACTERISTICS_NO_SEH);
-    wchar_t path[32768];
-    ASSERT_NE(GetModuleFileNameW(vtl_module(), path, 32768), 0u);
-    WIN32_FILE_ATTRIBUTE_DATA file;
-    ASSERT_TRUE(GetFileAttributesExW(path, GetFileExInfoStandard, &file));
-    EXPECT_EQ(file.nFileSizeHigh, 0u);
-    // A signature is appended to the file and counts for nothing here.
-    const DWORD built = file.nFileSizeLow - directory(IMAGE_DIRECTORY_ENTRY_SECURITY).Size;
-    EXPECT_LE(built, 12u * 1024) << "above the smallest installer plug-ins' class";
 }
 
 TEST(ExportTable, StdcallExportsRemoveTheirOwnArguments) {

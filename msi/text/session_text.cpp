@@ -1,4 +1,4 @@
-#include "actions/session_text.h"
+#include "msi/text/session_text.h"
 
 #include "frame/platform.h"
 #include "frame/text.h"

@@ -13,10 +13,10 @@
 #include <msiquery.h>
 #include <sddl.h>
 
-#include "actions/session_text.h"
-#include "frame/msi/session.h"
 #include "frame/services.h"
 #include "frame/text.h"
+#include "msi/text/session_text.h"
+#include "msi/win32/session.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The configurator's runs, seen in the install log: the command line when
 // it is started, its exit code and how long it ran when it has ended. The
 // custom actions' own launch calls these, and so does the library's launch
-// in VTLSetupCA.dll (frame/win32/platform_uninstall.cpp, VTL_SHELL_NO_UI).
+// in VTLSetupCA.dll (platform_launch.cpp).
 // Neither changes the last error.
 #pragma once
 

@@ -16,11 +16,11 @@
 #include <msiquery.h>
 
 #include "access/access.h"
-#include "actions/session_text.h"
 #include "checks/checks.h"
-#include "frame/msi/session.h"
 #include "frame/services.h"
 #include "frame/text.h"
+#include "msi/text/session_text.h"
+#include "msi/win32/session.h"
 #include "record/record.h"
 
 namespace {

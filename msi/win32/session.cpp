@@ -1,11 +1,11 @@
-#include "frame/msi/session.h"
+#include "msi/win32/session.h"
 
-#include "frame/msi/configurator_log.h"
+#include "msi/win32/configurator_log.h"
 
-#include "actions/session_text.h"
 #include "frame/platform.h"
 #include "frame/services.h"
 #include "frame/text.h"
+#include "msi/text/session_text.h"
 
 namespace vtl {
 

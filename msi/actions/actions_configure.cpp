@@ -13,10 +13,10 @@
 
 #include <msiquery.h>
 
-#include "actions/session_text.h"
-#include "frame/msi/configurator_step.h"
-#include "frame/msi/session.h"
 #include "frame/services.h"
+#include "msi/actions/configurator_step.h"
+#include "msi/text/session_text.h"
+#include "msi/win32/session.h"
 #include "record/record.h"
 #include "uninstall/uninstall.h"
 

@@ -1,10 +1,10 @@
-#include "frame/msi/configurator_step.h"
+#include "msi/actions/configurator_step.h"
 
 #include <windows.h>
 
 #include <cstddef>
 
-#include "frame/msi/configurator_log.h"
+#include "msi/win32/configurator_log.h"
 
 namespace vtl {
 
