@@ -49,6 +49,11 @@ TEST(SizeBudget, EachShippedDllWithinItsBudget) {
     for (const Budget& budget : kBudgets) {
         const std::wstring path = beside_tests(budget.name);
         SCOPED_TRACE(std::string(path.begin(), path.end()));
+        // The tests zip carries only the DLLs its tests load; the build has
+        // every one (win32_tests depends on them).
+        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) {
+            continue;
+        }
         const DWORD built = built_size(path);
         ASSERT_NE(built, 0u) << "not a readable DLL";
         const long left = static_cast<long>(budget.bytes) - static_cast<long>(built);
