@@ -15,8 +15,9 @@ script=$work/release/examples/nsis/Vantelio.nsi
 failed=0
 
 # NAME|ARCH|SCENARIO|PROMISE NAMED|FILE|SED ON THAT FILE|TIME LIMIT
-# FILE is the worked script (nsi) or the kit's include (nsh): a fault the
-# steps would not let a script make is put into the include itself.
+# FILE is the worked script (nsi), the kit's include (nsh) or the refusals'
+# table generated beside it (reasons): a fault the steps would not let a
+# script make is put into the kit itself.
 faults() {
     cat <<'FAULTS'
 installs although CheckEnvironment said 0|win32|no-iis|A silent refusal ends with 7 for a missing prerequisite, 3 for a newer version (here 7): it ended with 0|nsi|s/^  \${VTLCheckMachine}$/  ${VTLCheckEnvironment} $0/|120
@@ -28,7 +29,7 @@ asks a question nobody answers in a silent run|win32|no-iis|hung until the time-
 loses the installation in use on a failed upgrade|win32|upgrade-fails-in-use|A failed upgrade leaves the installation in use as it was: App_Data/orders.db|nsi|/^Function .onInit$/a\  RMDir /r "$INSTDIR"|120
 grants the data folder to Everyone|win32|present|never a broad group or another account: C:\Program Files\Tavrosen\Vantelio\App_Data was granted to Everyone|nsh|s/\${VTLSetDirAccess} \$R2 `\${_account}`/${VTLSetDirAccess} $R2 `Everyone`/|120
 grants a second time|win32|present|One grant, to one account: the run granted 2 times|nsi|/^  \${VTLInstallProduct} /a\  ${VTLSetDirAccess} "$INSTDIR\\App_Data" "${WEB_ACCOUNT}" $0|120
-ends a silent refusal with 2|win32|no-iis|A silent refusal ends with 7 for a missing prerequisite, 3 for a newer version (here 7): it ended with 2|nsh|s/SetErrorLevel 7/SetErrorLevel 2/|120
+ends a silent refusal with 2|win32|no-iis|A silent refusal ends with 7 for a missing prerequisite, 3 for a newer version (here 7): it ended with 2|reasons|s/SetErrorLevel 7/SetErrorLevel 2/|120
 FAULTS
 }
 
@@ -47,6 +48,10 @@ faults | while IFS= read -r row; do
     cp "$script" "$work/release/examples/nsis/fault$n.nsi"
     case $file in
     nsi) edited=$work/release/examples/nsis/fault$n.nsi original=$script ;;
+    # The refusals' exit codes, generated beside the include: its own copy.
+    reasons)
+        edited=$work/release/nsis/fault$n-reasons.nsh original=$work/release/nsis/VTLSetupReasons.nsh
+        sed "s/VTLSetupReasons\.nsh\"/fault$n-reasons.nsh\"/" "$top/nsis/VTLSetup.nsh" >"$work/release/nsis/fault$n.nsh" ;;
     *) edited=$work/release/nsis/fault$n.nsh original=$top/nsis/VTLSetup.nsh ;;
     esac
     sed "$edit" "$original" >"$edited"
