@@ -166,8 +166,8 @@ HKEY create_with(const char* path, const char* class_name, DWORD options) {
 
 // A scratch HKLM holding a vendor key as a machine may have it: values of
 // every common type, two subkeys (one with a class, one nested two deep), a
-// volatile subkey, one with an access list of its own; IIS's key present,
-// MDAC's absent.
+// volatile subkey, one with an access list of its own, one with a subkey
+// that refuses this account any write; IIS's key present, MDAC's absent.
 class MachineCopy : public VtlTest {
 protected:
     bool needs_machine() const override { return false; }
@@ -191,6 +191,9 @@ protected:
         RegCloseKey(create_with("Software\\Tavrosen\\Volatile", nullptr, REG_OPTION_VOLATILE));
         put_text("Software\\Tavrosen\\Locked", "Kept", "yes");
         set_dacl("Software\\Tavrosen\\Locked", "D:P(A;OICI;KA;;;WD)(A;OICI;KR;;;BU)");
+        // Left as it was, it must never be opened for writing.
+        put_text("Software\\Tavrosen\\ReadOnly\\Inner", "Kept", "yes");
+        set_dacl("Software\\Tavrosen\\ReadOnly", "D:P(A;OICI;KR;;;WD)");
         put_dword("SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters", "MajorVersion", 6);
         before_ = shared_state();
     }
@@ -217,6 +220,11 @@ TEST_F(MachineCopy, EachChangeIsPutBackByDifferenceAndAKeyTheMachineHadIsNeverRe
          [] {
              put_text("Software\\Tavrosen\\Vantelio", "VTL_Install_Path", "C:\\x\\");
              set_key_read_only("Software\\Tavrosen\\Vantelio", true);
+         }},
+        {"a subkey added beside one whose value changed",
+         [] {
+             put_text("Software\\Tavrosen\\Added", "x", "y");
+             put_text("Software\\Tavrosen\\Other\\Nested\\Deeper", "Kept", "no");
          }},
         {"the nested subkey deleted", [] { delete_tree("Software\\Tavrosen\\Other\\Nested"); }},
         {"a locked key's access list changed", [] { set_dacl("Software\\Tavrosen\\Locked", "D:P(A;OICI;KR;;;WD)"); }},
@@ -291,6 +299,17 @@ TEST_F(MachineCopy, ARestoreOrFinalDeleteThatFailsIsReportedAndTheCopyKept) {
              RegCloseKey(saved);
          },
          ERROR_INVALID_DATA, ERROR_INVALID_DATA},
+        {"a length in the vendor key's copy past its end",
+         [] {
+             // The class name's length runs past the end; what follows would
+             // read as an empty key, which would wipe the vendor key.
+             HKEY saved = nullptr;
+             ASSERT_EQ(open_machine_key(kSavedKey, KEY_ALL_ACCESS, &saved), ERROR_SUCCESS);
+             const BYTE cut[] = {1, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+             RegSetValueExA(saved, "4", 0, REG_BINARY, cut, sizeof cut);
+             RegCloseKey(saved);
+         },
+         ERROR_INVALID_DATA, ERROR_INVALID_DATA},
         {"the vendor key's copy gone",
          [] {
              HKEY saved = nullptr;
@@ -318,8 +337,16 @@ TEST_F(MachineCopy, ARestoreOrFinalDeleteThatFailsIsReportedAndTheCopyKept) {
 }
 
 TEST_F(MachineCopy, SaveRestoreAndReleaseLeakNoHandle) {
+    // Keys that refuse the restore: an added one that refuses its delete, a
+    // locked one that refuses its write.
+    const auto lock_out = [] {
+        put_text("Software\\Tavrosen\\Vantelio", "VTL_Install_Path", "C:\\x\\");
+        set_key_read_only("Software\\Tavrosen\\Vantelio", true);
+        set_dacl("Software\\Tavrosen\\Locked", "D:P(A;OICI;KR;;;WD)");
+    };
     // Once first: Wine opens what the registry calls need on first use.
     ASSERT_EQ(machine_save(), ERROR_SUCCESS);
+    lock_out();
     ASSERT_EQ(machine_release(), ERROR_SUCCESS);
     const long before = process_handle_count();
     ASSERT_GT(before, 0);
@@ -329,6 +356,7 @@ TEST_F(MachineCopy, SaveRestoreAndReleaseLeakNoHandle) {
     ASSERT_EQ(machine_restore(), ERROR_SUCCESS);
     ASSERT_EQ(machine_save(), ERROR_SUCCESS);  // the trusted copy put back
     put_text("Software\\Tavrosen\\Other\\Added", "x", "y");
+    lock_out();
     ASSERT_EQ(machine_release(), ERROR_SUCCESS);
     EXPECT_EQ(process_handle_count(), before);
     EXPECT_EQ(shared_state(), before_);
